@@ -1,0 +1,14 @@
+#include <QApplication>
+
+#include "platform/common_dialog_qt.h"
+#include "workspace/workspace.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("zorvek"));
+  zorvek::QtDialogProvider dialogs;
+  zorvek::set_dialog_provider(&dialogs);
+  zorvek::Workspace workspace;
+  workspace.start();
+  return QApplication::exec();
+}

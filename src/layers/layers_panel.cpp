@@ -1,0 +1,141 @@
+#include "layers/layers_panel.h"
+
+#include <QFont>
+
+#include "platform/blit.h"
+#include "platform/controls.h"
+#include "workspace/canvas_window.h"
+#include "workspace/workspace.h"
+
+namespace zorvek {
+
+LayersPanel::LayersPanel(Workspace& ws)
+    : Form(QStringLiteral("layers"), QStringLiteral("  layers :"), FrameKind::fixed_tool,
+           QSize(kClientWidth, kClientHeight)),
+      ws_(ws) {
+  set_closable(false);
+
+  layer_c_ = new QComboBox(this);
+  layer_c_->setObjectName(QStringLiteral("layer_c"));
+  layer_c_->setGeometry(8, 0, 137, 24);
+  QFont font = layer_c_->font();
+  font.setBold(true);
+  font.setPixelSize(13);  // 9.75 points
+  layer_c_->setFont(font);
+  QPalette pal = layer_c_->palette();
+  pal.setColor(QPalette::ButtonText, QColor::fromRgb(resolve(0x00C00000)));
+  pal.setColor(QPalette::Text, QColor::fromRgb(resolve(0x00C00000)));
+  layer_c_->setPalette(pal);
+  QStringList items;
+  for (int k = 1; k <= LayerStack::kSlots; ++k) items << QStringLiteral("layuer %1").arg(k);
+  fill_combo(layer_c_, items);
+  connect(layer_c_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (CanvasWindow* canvas = ws_.canvas().peek()) canvas->layer_c()->setCurrentIndex(index);
+  });
+
+  for (int k = 1; k <= LayerStack::kSlots; ++k) build_row(k);
+
+  timer1_ = new PollTimer(ws_.activity(), 1, [this] { tick1(); }, this);
+  timer2_ = new PollTimer(ws_.activity(), 10, [this] { tick2(); }, this);
+}
+
+void LayersPanel::build_row(int k) {
+  const int dy = 80 * (k - 1);
+  Row& row = rows_[std::size_t(k - 1)];
+
+  Surface& thumb = thumbs_[std::size_t(k - 1)];
+  thumb = Surface(QSize(), BorderKind::sunken, kWindowBackground);
+  thumb.set_outer_size(kThumbnailSize);
+  thumb.cls();
+  row.thumbnail = new PictureBox(QStringLiteral("layer%1").arg(k), &thumb, this);
+  row.thumbnail->move(8, 24 + dy);
+  row.thumbnail->setToolTip(QStringLiteral("layer %1").arg(k));
+  row.thumbnail->refresh();
+  connect(row.thumbnail, &PictureBox::clicked, this, [this, k] { layer_c_->setCurrentIndex(k - 1); });
+
+  row.preview = new QCheckBox(QStringLiteral("preview"), this);
+  row.preview->setObjectName(QStringLiteral("Check%1").arg(k));
+  row.preview->setGeometry(64, 24 + dy, k == 1 ? 81 : 57, 17);
+  connect(row.preview, &QCheckBox::toggled, this, [this, k](bool on) {
+    ws_.stack().slot(k).preview = on ? 1 : 0;
+    redraw();
+  });
+
+  row.transparent = new QCheckBox(QStringLiteral("Transparent"), this);
+  row.transparent->setObjectName(QStringLiteral("Check%1").arg(k + 5));
+  row.transparent->setGeometry(64, 48 + dy, k == 2 ? 89 : 81, 17);
+  QPalette pal = row.transparent->palette();
+  pal.setColor(QPalette::WindowText, QColor::fromRgb(resolve(0x0000C000)));
+  row.transparent->setPalette(pal);
+  connect(row.transparent, &QCheckBox::toggled, this, [this, k](bool on) {
+    ws_.stack().slot(k).transparent = on ? 1 : 0;
+    redraw();
+  });
+
+  row.key = new ColourButton(QStringLiteral("Command%1").arg(20 + k), QString(),
+                             ws_.stack().slot(k).key, this);
+  row.key->setGeometry(120, 64 + dy, 17, 17);
+  row.key->hide();  // shown while "Transparent" is on
+  connect(row.key, &QPushButton::clicked, this, [this, k] { pick_key_colour(k); });
+
+  row.opacity = new QSlider(Qt::Horizontal, this);
+  row.opacity->setObjectName(QStringLiteral("Slider%1").arg(k));
+  row.opacity->setGeometry(0, k == 5 ? 408 : 80 + dy, 145, 25);
+  row.opacity->setRange(0, 255);
+  row.opacity->setPageStep(50);
+  row.opacity->setSingleStep(1);
+  row.opacity->setValue(255);
+  row.opacity->setToolTip(QStringLiteral("255"));
+  // Moving the opacity always switches the layer from colour-key to opacity mode.
+  connect(row.opacity, &QSlider::valueChanged, this, [this, k](int value) {
+    ws_.stack().slot(k).opacity = value;
+    transparent(k)->setChecked(false);
+    redraw();
+  });
+}
+
+void LayersPanel::load() {
+  ws_.place_right_column();
+  layer_c_->setCurrentIndex(0);
+  preview(1)->setChecked(true);
+  const QSize canvas_outer = ws_.stack().canvas.outer_size();
+  for (auto& slot : ws_.stack().layer_slots) slot.bitmap.set_outer_size(canvas_outer);
+}
+
+void LayersPanel::redraw() { ws_.compose(); }
+
+void LayersPanel::pick_key_colour(int k) {
+  color_d_.show_color();
+  // 0 (black, or a dialog cancelled before any colour was chosen) means no choice.
+  if (color_d_.color == 0) return;
+  key_button(k)->set_face_colour(color_d_.color);
+  ws_.stack().slot(k).key = color_d_.color;
+  redraw();
+}
+
+void LayersPanel::tick1() {
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    const std::size_t i = std::size_t(k - 1);
+    const Surface& bitmap = ws_.stack().slot(k).bitmap;
+    if (bitmap.generation() == thumb_source_generation_[i] &&
+        bitmap.area() == thumb_source_size_[i])
+      continue;
+    thumb_source_generation_[i] = bitmap.generation();
+    thumb_source_size_[i] = bitmap.area();
+    Surface& thumb = thumbs_[i];
+    alpha_blend(thumb, QRect(0, 0, thumb.scale_width(), thumb.scale_height()), bitmap,
+                QRect(0, 0, bitmap.scale_width(), bitmap.scale_height()), blend_word(255));
+    rows_[i].thumbnail->refresh();
+  }
+}
+
+void LayersPanel::tick2() {
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    const bool keyed = transparent(k)->isChecked();
+    if (key_button(k)->isVisibleTo(this) != keyed) key_button(k)->setVisible(keyed);
+    const QString tip = QString::number(opacity(k)->value());
+    if (opacity(k)->toolTip() != tip) opacity(k)->setToolTip(tip);
+  }
+}
+
+}  // namespace zorvek

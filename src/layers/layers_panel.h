@@ -1,0 +1,71 @@
+#pragma once
+// The layers panel `layers`: one row of controls per layer slot (thumbnail, "preview",
+// "Transparent", key colour, opacity) and the master target selector `layer_c`. Each
+// control's handler writes its value into the layer stack and recomposes the canvas.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSlider>
+#include <array>
+#include <cstdint>
+
+#include "platform/colour_sample.h"
+#include "platform/common_dialog.h"
+#include "platform/form.h"
+#include "platform/picture_box.h"
+#include "platform/poll_timer.h"
+#include "workspace/layer_stack.h"
+
+namespace zorvek {
+
+class Workspace;
+
+class LayersPanel : public Form {
+  Q_OBJECT
+ public:
+  static constexpr int kClientWidth = 144;
+  static constexpr int kClientHeight = 429;
+  static constexpr QSize kThumbnailSize{49, 41};  // outer size
+
+  explicit LayersPanel(Workspace& ws);
+  void load() override;
+
+  QComboBox* layer_c() const { return layer_c_; }
+  QCheckBox* preview(int k) const { return rows_[std::size_t(k - 1)].preview; }        // Check<k>
+  QCheckBox* transparent(int k) const { return rows_[std::size_t(k - 1)].transparent; }  // Check<k+5>
+  ColourButton* key_button(int k) const { return rows_[std::size_t(k - 1)].key; }  // Command<20+k>
+  QSlider* opacity(int k) const { return rows_[std::size_t(k - 1)].opacity; }     // Slider<k>
+  PictureBox* thumbnail(int k) const { return rows_[std::size_t(k - 1)].thumbnail; }  // layer<k>
+  const Surface& thumbnail_surface(int k) const { return thumbs_[std::size_t(k - 1)]; }
+  CommonDialog& color_d() { return color_d_; }
+
+  // Timer1: copies each layer bitmap that changed since the last tick into its thumbnail.
+  void tick1();
+  // Timer2: key colour buttons follow "Transparent"; slider tool tips show their value.
+  void tick2();
+  PollTimer* timer1() const { return timer1_; }
+  PollTimer* timer2() const { return timer2_; }
+
+ private:
+  struct Row {
+    PictureBox* thumbnail = nullptr;
+    QCheckBox* preview = nullptr;
+    QCheckBox* transparent = nullptr;
+    ColourButton* key = nullptr;
+    QSlider* opacity = nullptr;
+  };
+  void build_row(int k);
+  void redraw();
+  void pick_key_colour(int k);
+
+  Workspace& ws_;
+  QComboBox* layer_c_ = nullptr;
+  std::array<Row, LayerStack::kSlots> rows_{};
+  std::array<Surface, LayerStack::kSlots> thumbs_;
+  std::array<std::uint64_t, LayerStack::kSlots> thumb_source_generation_{};
+  std::array<QSize, LayerStack::kSlots> thumb_source_size_{};
+  CommonDialog color_d_;
+  PollTimer* timer1_ = nullptr;
+  PollTimer* timer2_ = nullptr;
+};
+
+}  // namespace zorvek

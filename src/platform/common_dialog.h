@@ -1,0 +1,65 @@
+#pragma once
+// The open, save and colour dialogs as the program uses them. A CommonDialog keeps its
+// settings between uses and asks the process-wide DialogProvider to show itself; the
+// program installs the Qt provider, tests install a scripted one.
+#include <QString>
+
+#include "platform/colour.h"
+
+namespace zorvek {
+
+enum class DialogKind { open, save, colour };
+
+struct DialogRequest {
+  DialogKind kind = DialogKind::open;
+  QString title;
+  QString init_dir;
+  QString filter;        // "description|pattern|description|pattern|"
+  int filter_index = 1;  // 1-based
+  QString file_name;
+  Colour colour = 0;
+};
+
+struct DialogAnswer {
+  bool accepted = false;
+  QString file_name;     // for open and save
+  int filter_index = 1;  // 1-based index of the type chosen
+  Colour colour = 0;     // for colour
+};
+
+class DialogProvider {
+ public:
+  virtual ~DialogProvider() = default;
+  virtual DialogAnswer run(const DialogRequest& request) = 0;
+};
+
+// The provider used by every CommonDialog; null until one is installed (then every
+// dialog answers as cancelled).
+void set_dialog_provider(DialogProvider* provider);
+DialogProvider* dialog_provider();
+
+class CommonDialog {
+ public:
+  QString filter;
+  int filter_index = 1;  // kept between uses
+  QString file_name;     // empty after cancel
+  Colour color = 0;      // last chosen colour, 0 at first, kept on cancel
+  QString dialog_title;
+  QString init_dir;
+
+  void show_open();
+  void show_save();
+  void show_color();
+
+ private:
+  void show_file(DialogKind kind);
+};
+
+// One filter entry of "description|pattern|" pairs.
+struct FilterEntry {
+  QString description;
+  QString pattern;
+};
+QList<FilterEntry> parse_filter(const QString& filter);
+
+}  // namespace zorvek

@@ -1,0 +1,29 @@
+#pragma once
+// Small helpers for Qt controls used the way the program's handlers expect.
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QPoint>
+#include <QStringList>
+
+namespace zorvek {
+
+// Buttons as the program numbers them: 1 left, 2 right, 4 middle, their sum when
+// several are held.
+int button_code(Qt::MouseButtons buttons);
+// Press and release carry the event's button, a move the buttons held.
+int event_buttons(const QMouseEvent& event);
+// Position relative to the receiving control, floored to whole pixels.
+QPoint event_pixel(const QMouseEvent& event);
+
+// Fills a combo without selecting anything: QComboBox selects item 0 as soon as items
+// are added, so the list index is set back to -1 afterwards. Connect handlers after this.
+void fill_combo(QComboBox* combo, const QStringList& items);
+// "1" ... "n".
+QStringList number_items(int first, int last);
+
+// Unchecks `button` even in an exclusive group, leaving nothing checked.
+void uncheck_in_group(QAbstractButton* button);
+
+}  // namespace zorvek

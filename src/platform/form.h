@@ -1,0 +1,117 @@
+#pragma once
+// Child windows of the main window. A form is loaded at its first use (shown, hidden or
+// one of its controls touched), which runs its load handler once; hiding a form that is
+// not loaded loads it hidden; closing a form unloads it, and its next use builds it afresh.
+#include <QMdiArea>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QMdiSubWindow;
+
+namespace zorvek {
+
+enum class FrameKind {
+  none,        // no border, no caption
+  fixed_tool,  // fixed tool-window border with caption, no minimise or maximise box
+};
+
+// The layout's frame: what a window's outer size adds to its client area, whatever
+// frame the Qt style actually draws.
+constexpr QSize layout_frame(FrameKind k) {
+  return k == FrameKind::fixed_tool ? QSize(6, 24) : QSize(0, 0);
+}
+
+class Form : public QWidget {
+  Q_OBJECT
+ public:
+  // `client` is the client area; the form's widget is exactly that size.
+  Form(const QString& name, const QString& caption, FrameKind frame, QSize client,
+       QWidget* parent = nullptr);
+  ~Form() override;
+
+  FrameKind frame_kind() const { return frame_; }
+  QString caption() const;
+
+  // Outer geometry as the program reads and writes it, in whole pixels, relative to the
+  // main window's client area: client area + the layout's frame.
+  int left() const;
+  int top() const;
+  int outer_width() const;
+  int outer_height() const;
+  void set_left(int left);
+  void set_top(int top);
+  void move_to(int left, int top);
+  void set_outer_size(int width, int height);
+
+  // Start-up windows get no close box and ignore close requests.
+  void set_closable(bool closable);
+  bool closable() const { return closable_; }
+
+  // The MDI sub-window that frames this form (null before it is attached).
+  QMdiSubWindow* sub_window() const;
+  // Puts the form into `area` inside a sub-window framed per frame_kind(), hidden.
+  void attach(QMdiArea* area);
+
+  // Load handler: runs once, right after the form is attached.
+  virtual void load() {}
+
+  // Shows or hides the sub-window only when that changes its state.
+  void show_form();
+  void hide_form();
+  bool form_visible() const;
+
+ signals:
+  // Emitted when the form is closed and is about to be destroyed (deleteLater).
+  void unloaded();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  FrameKind frame_;
+  QString caption_;
+  bool closable_ = true;
+  QPointer<QMdiSubWindow> sub_;
+  int left_ = 0;
+  int top_ = 0;
+  bool unloading_ = false;
+};
+
+// Holds one form lazily. The factory builds the form; the slot attaches it to the area
+// and runs its load handler. After the form is closed the slot is empty again.
+template <class T>
+class FormSlot {
+ public:
+  FormSlot(QMdiArea* area, std::function<T*()> factory)
+      : area_(area), factory_(std::move(factory)) {}
+
+  bool loaded() const { return form_ != nullptr; }
+  T* peek() const { return form_.data(); }
+
+  // Loads the form if needed (hidden) and returns it.
+  T* get() {
+    if (!form_) {
+      T* f = factory_();
+      form_ = f;
+      QObject::connect(f, &Form::unloaded, [this, f] {
+        if (form_ == f) form_ = nullptr;
+      });
+      f->attach(area_);
+      f->load();
+    }
+    return form_.data();
+  }
+  void show() { get()->show_form(); }
+  void hide() { get()->hide_form(); }
+  bool visible() const { return form_ && form_->form_visible(); }
+
+ private:
+  QMdiArea* area_;
+  std::function<T*()> factory_;
+  QPointer<T> form_;
+};
+
+}  // namespace zorvek

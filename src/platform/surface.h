@@ -1,0 +1,161 @@
+#pragma once
+// A drawing surface: a persistent image with a border kind, a back colour, an optional
+// picture under the drawing, and pen state. Every write bumps the generation counter so
+// that observers (thumbnails, widgets) redraw only what changed.
+#include <QFont>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRect>
+#include <QRegion>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "platform/colour.h"
+
+namespace zorvek {
+
+enum class BorderKind { none, flat, sunken };
+constexpr int border_thickness(BorderKind b) {
+  return b == BorderKind::flat ? 1 : b == BorderKind::sunken ? 2 : 0;
+}
+
+// Draw modes 1..16 are the binary raster operations, black = 1 ... white = 16.
+constexpr int kDrawModeBlack = 1;
+constexpr int kDrawModeNot = 6;
+constexpr int kDrawModeNop = 11;
+constexpr int kDrawModeCopy = 13;
+constexpr int kDrawModeWhite = 16;
+
+struct FontSpec {
+  QString name = QStringLiteral("DejaVu Sans");
+  double size_points = 8.25;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strikeout = false;
+  // Pixel size used for drawing: points x 96 / 72, rounded half to even, at least 1.
+  int pixel_size() const;
+};
+
+struct PenState {
+  Colour fore_colour = 0;         // pen and text colour
+  int draw_width = 1;             // pixels, kept within 1..32767
+  int draw_mode = kDrawModeCopy;  // 1..16
+  int fill_style = 1;             // 0 solid, 1 transparent
+  Colour fill_colour = 0;
+  QPointF position;               // pen position (current x, y)
+  FontSpec font;
+};
+
+class Surface {
+ public:
+  // `area` is the drawing area (scale width x height); the outer size adds the border.
+  explicit Surface(QSize area = QSize(), BorderKind border = BorderKind::none,
+                   Colour back_colour = kWindowBackground);
+
+  // Geometry.
+  BorderKind border() const { return border_; }
+  int scale_width() const { return image_.width(); }
+  int scale_height() const { return image_.height(); }
+  QSize area() const { return image_.size(); }
+  QSize outer_size() const;
+  // Resizes the drawing area to outer - 2 x border (never below 0). What was drawn stays
+  // where it still fits; new parts take the back colour.
+  void set_outer_size(QSize outer);
+
+  // Persistent image (QImage::Format_RGB32, the drawing area's size).
+  const QImage& image() const { return image_; }
+  // For writers that work on scanlines directly (blits); bumps the generation.
+  QImage& image_for_write();
+  std::uint64_t generation() const { return generation_; }
+  void touch() { ++generation_; }
+
+  // Every write (drawing, cls, pictures, blits) is limited to the clip rectangle: the
+  // whole drawing area unless set. The compositor uses it to redraw part of the canvas.
+  void set_clip(const QRect& clip) { clip_ = clip; has_clip_ = true; }
+  void clear_clip() { has_clip_ = false; }
+  QRect clip_rect() const { return has_clip_ ? clip_ & image_.rect() : image_.rect(); }
+
+  Colour back_colour() const { return back_colour_; }
+  void set_back_colour(Colour c) { back_colour_ = c; }
+
+  // The picture shown under the drawing (drawn at 0, 0 by cls); null when none.
+  const QImage& picture() const { return picture_; }
+  bool has_picture() const { return !picture_.isNull(); }
+  void set_picture(const QImage& picture);
+  void clear_picture();
+
+  PenState pen;
+
+  // Drawing area becomes the back colour, then the picture (if any) is drawn at 0, 0 so
+  // that its transparent parts show the back colour. Ignores the draw mode.
+  void cls();
+  // Source rectangle (x2, y2, w2, h2) of `picture` stretched into (x1, y1, w1, h1). Numbers
+  // are rounded half to even first; negative widths or heights mirror. Where the source
+  // rectangle reaches beyond the picture the scale still comes from the two rectangles
+  // and only the picture's real pixels are drawn. Transparent picture pixels are blended
+  // over what is there. Ignores the draw mode.
+  void paint_picture(const QImage& picture, double x1, double y1, double w1, double h1,
+                     double x2, double y2, double w2, double h2);
+  // Segment a-b with a round pen of draw_width in the draw mode; pen position ends at b.
+  void line(QPointF a, QPointF b, std::optional<Colour> colour = {});
+  // Segment from the pen position to b.
+  void line_to(QPointF b, std::optional<Colour> colour = {});
+  // Box outline a-b (the inside filled per fill_style/fill_colour); pen position ends at b.
+  void box(QPointF a, QPointF b, std::optional<Colour> colour = {});
+  // Solid box a-b in the given colour (fore colour when none) in the draw mode.
+  void box_fill(QPointF a, QPointF b, std::optional<Colour> colour = {});
+  // Circle outline of radius r around c (the inside per fill state); pen position ends at c.
+  void circle(QPointF c, double r, std::optional<Colour> colour = {});
+  // Dot of pen width at p; pen position ends at p.
+  void pset(QPointF p, std::optional<Colour> colour = {});
+  // Colour at p, or nothing outside the image.
+  std::optional<Colour> pixel(QPoint p) const;
+
+  // Path recording for text outlines (see begin_path / end_path / stroke_path).
+  bool path_open() const { return path_open_; }
+  QPainterPath& recording_path() { return path_; }
+  void set_path_open(bool open) { path_open_ = open; }
+  // Where the recorded outlines may be stroked: the union of the rectangles of the text
+  // recorded into the path (text is clipped to its rectangle, outlined or not).
+  const QRegion& path_clip() const { return path_clip_; }
+  void add_path_clip(const QRect& r) { path_clip_ += r; }
+  void clear_path() {
+    path_ = QPainterPath();
+    path_clip_ = QRegion();
+  }
+
+ private:
+  QImage image_;
+  QImage picture_;
+  BorderKind border_ = BorderKind::none;
+  Colour back_colour_ = kWindowBackground;
+  std::uint64_t generation_ = 0;
+  QPainterPath path_;
+  bool path_open_ = false;
+  QRegion path_clip_;
+  QRect clip_;
+  bool has_clip_ = false;
+};
+
+// Ellipse in the bounding box (left, top)-(right, bottom), right and bottom edges
+// excluded: outline with the current pen, inside with the current fill.
+void ellipse(Surface& s, int left, int top, int right, int bottom);
+
+// Text in the surface's font and fore colour with a transparent background, clipped to
+// `rect`. Format 0 left, 1 centre, 2 right. Lines break only at CR LF, lone CR or lone LF;
+// "&" underlines the next character, "&&" draws one ampersand. Ignores the draw mode,
+// except that while a path is open the outlines are recorded instead of drawn.
+void draw_text(Surface& s, const QString& text, const QRect& rect, int format);
+// The QFont that draw_text uses for `spec`: pixel-sized, aliased glyphs, fixed hinting.
+QFont drawing_font(const FontSpec& spec);
+
+void begin_path(Surface& s);
+void end_path(Surface& s);
+// Strokes the recorded outlines with the current pen width, fore colour and draw mode.
+void stroke_path(Surface& s);
+
+}  // namespace zorvek

@@ -1,0 +1,154 @@
+#include "workspace/canvas_window.h"
+
+#include "layers/layers_panel.h"
+#include "platform/controls.h"
+#include "platform/numbers.h"
+#include "tools/pen_settings_tick.h"
+#include "tools/tool_palette.h"
+#include "workspace/workspace.h"
+
+namespace zorvek {
+
+namespace {
+
+QStringList layer_items() {
+  QStringList items;
+  for (int k = 1; k <= LayerStack::kSlots; ++k) items << QStringLiteral("layuer %1").arg(k);
+  return items;
+}
+
+void set_shown(QWidget* w, bool shown) {
+  if (w->isVisibleTo(w->parentWidget()) != shown) w->setVisible(shown);
+}
+
+}  // namespace
+
+CanvasWindow::CanvasWindow(Workspace& ws)
+    : Form(QStringLiteral("mine_form"),
+           QStringLiteral("     backgrond      (  click right for see tool bar )"),
+           FrameKind::fixed_tool, QSize(kClientWidth, kClientHeight)),
+      ws_(ws) {
+  set_closable(false);
+
+  paint_bord_ = new CanvasView(&ws_.stack().canvas, this);
+  paint_bord_->move(0, 0);
+
+  x_y_ = new QLabel(QStringLiteral("............."), this);
+  x_y_->setObjectName(QStringLiteral("x_y"));
+  x_y_->setGeometry(8, 200, 193, 17);
+  x_y_->setAttribute(Qt::WA_TranslucentBackground);
+
+  layer_c_ = new QComboBox(this);
+  layer_c_->setObjectName(QStringLiteral("layer_c"));
+  layer_c_->setGeometry(136, 384, 153, layer_c_->sizeHint().height());
+  fill_combo(layer_c_, layer_items());
+
+  resize_ = new QCheckBox(QStringLiteral("resize layers"), this);
+  resize_->setObjectName(QStringLiteral("resize"));
+  resize_->setGeometry(288, 384, 81, 25);
+
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    auto* frame = new QLabel(k == 3 ? QStringLiteral("layer3") : QStringLiteral("layer %1").arg(k),
+                             paint_bord_);
+    frame->setObjectName(QStringLiteral("layerbord_%1").arg(k));
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    frame->setLineWidth(1);
+    frame->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    frame->setCursor(Qt::SizeAllCursor);
+    frame->hide();
+    frames_[std::size_t(k - 1)] = frame;
+
+    auto* handle = new QLabel(paint_bord_);
+    handle->setObjectName(QStringLiteral("resizelayer_%1").arg(k));
+    handle->setAutoFillBackground(true);
+    QPalette pal = handle->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    handle->setPalette(pal);
+    handle->setCursor(Qt::SizeFDiagCursor);
+    handle->resize(9, 9);
+    handle->hide();
+    handles_[std::size_t(k - 1)] = handle;
+  }
+
+  // Click of the selector: mirror into the layers panel, then show only the target's
+  // frame while frame-edit mode is on. A list index set by the program counts too.
+  connect(layer_c_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    ws_.layers().get()->layer_c()->setCurrentIndex(index);
+    show_target_frame_only();
+  });
+  // Only the user's click on "resize layers" toggles the move tool.
+  connect(resize_, &QCheckBox::clicked, this, [this] { ws_.tools().get()->toggle_move_tool(); });
+  connect(paint_bord_, &CanvasView::mouse_down, this, [this](int button, int, int) {
+    if (button == 2) toggle_position();
+  });
+
+  timer1_ = new PollTimer(ws_.activity(), 10, [this] { tick(); }, this);
+}
+
+void CanvasWindow::load() {
+  move_to(0, ws_.tools().get()->outer_height());
+  // The layers panel holds the target selector that ours mirrors.
+  LayersPanel* layers = ws_.layers().get();
+  layout_canvas(outer_width(), outer_height());
+  for (auto& slot : ws_.stack().layer_slots) slot.bitmap.pen.font.size_points = 10;
+  place_frames();
+  layer_c_->setCurrentIndex(layers->layer_c()->currentIndex());
+  ws_.compose();
+}
+
+void CanvasWindow::layout_canvas(int width, int height) {
+  move_to(0, ws_.tools().get()->outer_height());
+  LayerStack& stack = ws_.stack();
+  const QSize canvas_outer(std::max(0, width - 8), std::max(0, height - 40));
+  stack.canvas.set_outer_size(canvas_outer);
+  paint_bord_->refresh();
+  x_y_->move(x_y_->x(), canvas_outer.height());
+  layer_c_->move(layer_c_->x(), canvas_outer.height());
+  resize_->move(resize_->x(), canvas_outer.height() - 4);
+  for (auto& slot : stack.layer_slots) {
+    slot.bitmap.set_outer_size(canvas_outer);
+    slot.frame.width = float(canvas_outer.width());
+    slot.frame.height = float(canvas_outer.height());
+  }
+  place_frames();
+}
+
+QWidget* CanvasWindow::overlay(const QString& name) const {
+  return paint_bord_->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void CanvasWindow::place_frame(int k) {
+  const Frame& f = ws_.stack().slot(k).frame;
+  const int left = round_to_int(f.left);
+  const int top = round_to_int(f.top);
+  const int width = round_to_int(f.width, 0);
+  const int height = round_to_int(f.height, 0);
+  frame_label(k)->setGeometry(left, top, width, height);
+  handle_label(k)->move(round_to_int(double(f.left) + double(f.width) - 10),
+                        round_to_int(double(f.top) + double(f.height) - 10));
+}
+
+void CanvasWindow::place_frames() {
+  for (int k = 1; k <= LayerStack::kSlots; ++k) place_frame(k);
+}
+
+void CanvasWindow::show_target_frame_only() {
+  const int target = ws_.target_index();
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    const bool shown = resize_->isChecked() && target == k - 1;
+    set_shown(frame_label(k), shown);
+    set_shown(handle_label(k), shown);
+  }
+}
+
+void CanvasWindow::toggle_position() {
+  if (top() >= 80)
+    set_top(13);  // 13 1/3 pixels in layout units, in whole pixels
+  else
+    set_top(ws_.tools().get()->outer_height());
+  if (left() != 0) set_left(0);
+}
+
+void CanvasWindow::tick() { pen_settings_tick(ws_); }
+
+}  // namespace zorvek

@@ -1,0 +1,67 @@
+#pragma once
+// The canvas window `mine_form`: the canvas, its status row (pointer read-out, target
+// selector mirror, "resize layers"), the layer frames and handles over the canvas, and
+// the canvas timer that keeps pens and overlays in step with the tool palette.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <array>
+
+#include "platform/form.h"
+#include "platform/poll_timer.h"
+#include "workspace/canvas_view.h"
+#include "workspace/layer_stack.h"
+
+namespace zorvek {
+
+class Workspace;
+
+class CanvasWindow : public Form {
+  Q_OBJECT
+ public:
+  static constexpr int kClientWidth = 866;
+  static constexpr int kClientHeight = 566;
+
+  explicit CanvasWindow(Workspace& ws);
+
+  void load() override;
+
+  // Fits the canvas, its status row, the layer bitmaps and the frames to an outer
+  // window size of width x height.
+  void layout_canvas(int width, int height);
+
+  CanvasView* paint_bord() const { return paint_bord_; }
+  QLabel* x_y() const { return x_y_; }
+  QComboBox* layer_c() const { return layer_c_; }
+  QCheckBox* resize_box() const { return resize_; }
+  QLabel* frame_label(int k) const { return frames_[std::size_t(k - 1)]; }   // layerbord_k
+  QLabel* handle_label(int k) const { return handles_[std::size_t(k - 1)]; } // resizelayer_k
+  // An overlay control on the canvas by name (null while that feature has none).
+  QWidget* overlay(const QString& name) const;
+
+  // Places frame k and its handle from the model's geometry, rounded.
+  void place_frame(int k);
+  void place_frames();
+  // Hides all frames and handles; shows only the target's while "resize layers" is on.
+  void show_target_frame_only();
+
+  // Right click on the canvas: toggles the window between Top 87 and 13 and snaps
+  // Left to 0.
+  void toggle_position();
+
+  // Canvas timer tick (every 10 ms while the user is active).
+  void tick();
+  PollTimer* timer1() const { return timer1_; }
+
+ private:
+  Workspace& ws_;
+  CanvasView* paint_bord_ = nullptr;
+  QLabel* x_y_ = nullptr;
+  QComboBox* layer_c_ = nullptr;
+  QCheckBox* resize_ = nullptr;
+  std::array<QLabel*, LayerStack::kSlots> frames_{};
+  std::array<QLabel*, LayerStack::kSlots> handles_{};
+  PollTimer* timer1_ = nullptr;
+};
+
+}  // namespace zorvek

@@ -1,0 +1,51 @@
+#pragma once
+// The picture being edited: the canvas, one background picture and five fixed layer
+// slots. The canvas holds no drawing of its own; compose_canvas rebuilds it.
+#include <QImage>
+#include <array>
+
+#include "platform/colour.h"
+#include "platform/surface.h"
+
+namespace zorvek {
+
+// A layer frame on the canvas, in canvas pixels, single precision.
+struct Frame {
+  float left = 0;
+  float top = 0;
+  float width = 0;
+  float height = 0;
+  bool operator==(const Frame&) const = default;
+};
+
+struct LayerSlot {
+  Surface bitmap;      // what the tools draw into (sunken border)
+  QImage source;       // picture last opened into the layer; null when none
+  Frame frame;         // where and how large the bitmap is shown
+  int preview = 0;     // 1: drawn by the compositor
+  int transparent = 0; // not 0: keyed by `key`, otherwise blended at `opacity`
+  Colour key = kCaptionText;
+  int opacity = 255;   // 0..255
+};
+
+struct LayerStack {
+  static constexpr int kSlots = 5;
+
+  LayerStack();
+
+  // The canvas (flat border, back colour system window background).
+  Surface canvas;
+  // Background picture; null while none was opened. Its holder's outer size is its
+  // size + 2 in each direction.
+  QImage background;
+  // Qt defines `slots` as a keyword macro; keep it out of the way of this member name.
+#pragma push_macro("slots")
+#undef slots
+  std::array<LayerSlot, kSlots> layer_slots;  // "slots" is a Qt keyword
+
+  LayerSlot& slot(int k) { return layer_slots[std::size_t(k - 1)]; }  // k = 1..5
+  const LayerSlot& slot(int k) const { return layer_slots[std::size_t(k - 1)]; }
+#pragma pop_macro("slots")
+};
+
+}  // namespace zorvek

@@ -1,0 +1,89 @@
+#include "workspace/workspace.h"
+
+#include <QMdiArea>
+
+#include "layers/layers_panel.h"
+#include "tools/tool_palette.h"
+#include "workspace/canvas_window.h"
+#include "workspace/colour_palette.h"
+#include "workspace/compositor.h"
+#include "workspace/main_window.h"
+
+namespace zorvek {
+
+Workspace::Workspace() : main_(std::make_unique<MainWindow>()) {
+  QMdiArea* area = main_->area();
+  tools_ = std::make_unique<FormSlot<ToolPalette>>(area, [this] { return new ToolPalette(*this); });
+  canvas_ =
+      std::make_unique<FormSlot<CanvasWindow>>(area, [this] { return new CanvasWindow(*this); });
+  layers_ =
+      std::make_unique<FormSlot<LayersPanel>>(area, [this] { return new LayersPanel(*this); });
+  colours_ =
+      std::make_unique<FormSlot<ColourPalette>>(area, [this] { return new ColourPalette(*this); });
+  // The maximized size arrives after the window is shown (asynchronously on X11): keep
+  // the right-hand column against the right edge of whatever width the area gets.
+  connect(main_.get(), &MainWindow::area_resized, this, [this] {
+    if (layers_->loaded() || colours_->loaded()) place_right_column();
+  });
+}
+
+Workspace::~Workspace() {
+  // The forms live inside the main window; destroy it before the slots and the stack.
+  main_.reset();
+}
+
+void Workspace::start() {
+  activity_.watch_application();
+  main_->showMaximized();
+  tools_->show();
+  canvas_->show();
+  layers_->show();
+  colours_->show();
+  activity_.wake();
+}
+
+int Workspace::target_index() { return layers_->get()->layer_c()->currentIndex(); }
+
+void Workspace::compose() {
+  compose_canvas(stack_);
+  if (CanvasWindow* c = canvas_->peek()) c->paint_bord()->refresh();
+  activity_.wake();
+}
+
+void Workspace::compose(const QRect& clip) {
+  compose_canvas(stack_, clip);
+  if (CanvasWindow* c = canvas_->peek()) c->paint_bord()->refresh();
+  activity_.wake();
+}
+
+void Workspace::register_side_window(const QString& name, SideWindow window) {
+  side_[name] = std::move(window);
+}
+
+void Workspace::show_side_window(const QString& name) {
+  auto it = side_.find(name);
+  if (it != side_.end() && it->second.show) it->second.show();
+}
+
+void Workspace::hide_side_window(const QString& name) {
+  auto it = side_.find(name);
+  if (it != side_.end() && it->second.hide) it->second.hide();
+}
+
+bool Workspace::side_window_visible(const QString& name) const {
+  auto it = side_.find(name);
+  return it != side_.end() && it->second.visible && it->second.visible();
+}
+
+int Workspace::main_width() const { return main_->area()->width(); }
+
+void Workspace::place_right_column() {
+  const int tools_height = tools_->get()->outer_height();
+  ColourPalette* colours = colours_->get();
+  LayersPanel* layers = layers_->get();
+  const int left = main_width() - layers->outer_width() - 8;
+  colours->move_to(left, tools_height);
+  layers->move_to(left, colours->outer_height() + tools_height);
+}
+
+}  // namespace zorvek

@@ -1,0 +1,79 @@
+#pragma once
+// The one object through which the windows reach each other: it owns the layer stack,
+// the main window, the form slots and the activity that lets idle timers sleep.
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "platform/form.h"
+#include "platform/poll_timer.h"
+#include "workspace/layer_stack.h"
+
+namespace zorvek {
+
+class MainWindow;
+class CanvasWindow;
+class ToolPalette;
+class LayersPanel;
+class ColourPalette;
+
+// A window opened on demand by the tool palette (text settings, custom brush, effects).
+// Later windows register themselves; until one is registered, showing or hiding it
+// does nothing.
+struct SideWindow {
+  std::function<void()> show;
+  std::function<void()> hide;
+  std::function<bool()> visible;
+};
+
+class Workspace : public QObject {
+  Q_OBJECT
+ public:
+  Workspace();
+  ~Workspace() override;
+
+  // Main window load: shows the tool palette, the canvas window, the layers panel and
+  // the colour palette (each loads itself on first use).
+  void start();
+
+  LayerStack& stack() { return stack_; }
+  Activity& activity() { return activity_; }
+  MainWindow& main_window() { return *main_; }
+
+  FormSlot<ToolPalette>& tools() { return *tools_; }
+  FormSlot<CanvasWindow>& canvas() { return *canvas_; }
+  FormSlot<LayersPanel>& layers() { return *layers_; }
+  FormSlot<ColourPalette>& colours() { return *colours_; }
+
+  // Target layer: the list index of the layers panel's selector (0..4 slots 1..5, -1 none).
+  int target_index();
+
+  // Recomposes the canvas from the stack and shows it.
+  void compose();
+  // Recomposes only `clip` of the canvas (drawing-area pixels).
+  void compose(const QRect& clip);
+
+  void register_side_window(const QString& name, SideWindow window);
+  void show_side_window(const QString& name);
+  void hide_side_window(const QString& name);
+  bool side_window_visible(const QString& name) const;
+
+  // Width of the main window's client area, from which the right-hand column is placed.
+  int main_width() const;
+  // Places the colour palette and the layers panel against the right edge.
+  void place_right_column();
+
+ private:
+  LayerStack stack_;
+  Activity activity_;
+  std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<FormSlot<ToolPalette>> tools_;
+  std::unique_ptr<FormSlot<CanvasWindow>> canvas_;
+  std::unique_ptr<FormSlot<LayersPanel>> layers_;
+  std::unique_ptr<FormSlot<ColourPalette>> colours_;
+  std::map<QString, SideWindow> side_;
+};
+
+}  // namespace zorvek

@@ -1,0 +1,13 @@
+// Shared main of the window and core test binaries: a QApplication on the offscreen
+// platform with a pinned font, so layouts and text pixels are the same on every machine.
+#include <QApplication>
+#include <QFont>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,164 @@
+// Start-up as the user sees it: the four windows in their places, the canvas sized to
+// its window, the layer stack sized to the canvas, and a white canvas.
+#include <QMdiSubWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "layers/layers_panel.h"
+#include "tools/tool_palette.h"
+#include "workspace/canvas_window.h"
+#include "workspace/colour_palette.h"
+#include "workspace/main_window.h"
+#include "workspace/workspace.h"
+
+namespace zorvek {
+namespace {
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ws.start(); }
+  Workspace ws;
+  CanvasWindow& canvas() { return *ws.canvas().get(); }
+};
+
+TEST_F(StartupTest, WindowsStandInTheirPlaces) {
+  EXPECT_EQ(ws.main_window().windowTitle(), QStringLiteral("Zorvek :"));
+  EXPECT_TRUE(ws.main_window().isMaximized());
+
+  ToolPalette& tools = *ws.tools().get();
+  EXPECT_EQ(QRect(tools.left(), tools.top(), tools.outer_width(), tools.outer_height()),
+            QRect(0, 0, 1018, 87));
+  EXPECT_EQ(tools.size(), QSize(1018, 87));
+
+  CanvasWindow& c = canvas();
+  EXPECT_EQ(QRect(c.left(), c.top(), c.outer_width(), c.outer_height()), QRect(0, 87, 872, 590));
+  EXPECT_EQ(c.size(), QSize(866, 566));
+  EXPECT_EQ(c.caption(), QStringLiteral("     backgrond      (  click right for see tool bar )"));
+
+  ColourPalette& colours = *ws.colours().get();
+  LayersPanel& layers = *ws.layers().get();
+  const int left = ws.main_width() - 150 - 8;
+  EXPECT_EQ(QPoint(colours.left(), colours.top()), QPoint(left, 87));
+  EXPECT_EQ(QSize(colours.outer_width(), colours.outer_height()), QSize(150, 128));
+  EXPECT_EQ(QPoint(layers.left(), layers.top()), QPoint(left, 215));
+  EXPECT_EQ(QSize(layers.outer_width(), layers.outer_height()), QSize(150, 453));
+  EXPECT_EQ(layers.top(), colours.top() + colours.outer_height());
+}
+
+TEST_F(StartupTest, RightColumnFollowsTheMaximizedWidth) {
+  // The maximized size may arrive after the panels were placed.
+  ws.main_window().showNormal();
+  ws.main_window().resize(1400, 900);
+  QCoreApplication::processEvents();
+  const int left = ws.main_width() - 150 - 8;
+  EXPECT_EQ(ws.layers().get()->left(), left);
+  EXPECT_EQ(ws.colours().get()->left(), left);
+}
+
+TEST_F(StartupTest, CanvasAndStackAreSizedToTheWindow) {
+  CanvasWindow& c = canvas();
+  LayerStack& stack = ws.stack();
+  EXPECT_EQ(stack.canvas.outer_size(), QSize(864, 550));
+  EXPECT_EQ(stack.canvas.area(), QSize(862, 548));
+  EXPECT_EQ(c.paint_bord()->geometry(), QRect(0, 0, 864, 550));
+  EXPECT_EQ(c.x_y()->y(), 550);
+  EXPECT_EQ(c.layer_c()->y(), 550);
+  EXPECT_EQ(c.resize_box()->y(), 546);
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    SCOPED_TRACE(k);
+    const LayerSlot& s = stack.slot(k);
+    EXPECT_EQ(s.bitmap.outer_size(), QSize(864, 550));
+    EXPECT_EQ(s.bitmap.area(), QSize(860, 546));
+    EXPECT_EQ(s.frame, (Frame{0, 0, 864, 550}));
+    EXPECT_EQ(s.preview, k == 1 ? 1 : 0);
+    EXPECT_EQ(s.opacity, 255);
+    EXPECT_EQ(s.bitmap.pen.font.size_points, 10);
+    EXPECT_EQ(c.handle_label(k)->pos(), QPoint(854, 540));
+    EXPECT_EQ(c.frame_label(k)->geometry(), QRect(0, 0, 864, 550));
+  }
+  EXPECT_EQ(ws.target_index(), 0);
+  EXPECT_EQ(c.layer_c()->currentIndex(), 0);
+}
+
+TEST_F(StartupTest, CanvasIsUniformlyWhite) {
+  const QImage& img = ws.stack().canvas.image();
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      ASSERT_EQ(img.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+}
+
+TEST_F(StartupTest, StartupWindowsIgnoreClose) {
+  std::vector<Form*> forms = {ws.tools().get(), ws.canvas().get(), ws.layers().get(),
+                              ws.colours().get()};
+  for (Form* f : forms) {
+    SCOPED_TRACE(f->objectName().toStdString());
+    EXPECT_FALSE(f->sub_window()->windowFlags() & Qt::WindowCloseButtonHint);
+    f->sub_window()->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f->form_visible());
+  }
+  EXPECT_TRUE(ws.canvas().loaded());
+  EXPECT_TRUE(ws.layers().loaded());
+}
+
+TEST_F(StartupTest, RightClickTogglesTheCanvasWindow) {
+  CanvasWindow& c = canvas();
+  CanvasView* view = c.paint_bord();
+  QTest::mouseClick(view, Qt::RightButton, {}, QPoint(100, 100));
+  EXPECT_EQ(c.top(), 13);
+  QTest::mouseClick(view, Qt::RightButton, {}, QPoint(100, 100));
+  EXPECT_EQ(c.top(), 87);
+  c.set_left(50);
+  QTest::mouseClick(view, Qt::RightButton, {}, QPoint(100, 100));
+  EXPECT_EQ(c.left(), 0);
+  EXPECT_EQ(c.top(), 13);
+  // The left button does not move the window.
+  QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, 100));
+  EXPECT_EQ(c.top(), 13);
+}
+
+TEST_F(StartupTest, SelectorsMirrorEachOther) {
+  CanvasWindow& c = canvas();
+  LayersPanel& layers = *ws.layers().get();
+  c.layer_c()->setCurrentIndex(2);
+  EXPECT_EQ(layers.layer_c()->currentIndex(), 2);
+  layers.layer_c()->setCurrentIndex(4);
+  EXPECT_EQ(c.layer_c()->currentIndex(), 4);
+  EXPECT_EQ(ws.target_index(), 4);
+  // Clicking a thumbnail selects its layer in both.
+  QTest::mouseClick(layers.thumbnail(4), Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(layers.layer_c()->currentIndex(), 3);
+  EXPECT_EQ(c.layer_c()->currentIndex(), 3);
+}
+
+TEST_F(StartupTest, SelectorShowsOnlyTheTargetFrameInFrameEditMode) {
+  CanvasWindow& c = canvas();
+  c.resize_box()->setChecked(true);
+  c.layer_c()->setCurrentIndex(2);  // "layuer 3"
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(c.frame_label(k)->isVisibleTo(c.paint_bord()), k == 3);
+    EXPECT_EQ(c.handle_label(k)->isVisibleTo(c.paint_bord()), k == 3);
+  }
+  c.resize_box()->setChecked(false);
+  c.layer_c()->setCurrentIndex(1);
+  for (int k = 1; k <= LayerStack::kSlots; ++k) EXPECT_FALSE(c.frame_label(k)->isVisibleTo(c.paint_bord()));
+}
+
+TEST_F(StartupTest, OverlaysNeverReachTheCanvasImage) {
+  CanvasView* view = canvas().paint_bord();
+  view->shape1()->set_geometry(QRect(10, 10, 11, 11));
+  view->shape1()->set_visible(true);
+  view->line1()->set_points(QPoint(40, 5), QPoint(40, 30));
+  view->line1()->set_visible(true);
+  const QImage shown = view->shown_image();
+  EXPECT_EQ(shown.pixel(40, 10), 0xFF000000u);  // white inverted
+  EXPECT_EQ(shown.pixel(10, 15), 0xFF000000u);  // the oval's left edge
+  EXPECT_EQ(shown.pixel(15, 15), 0xFFFFFFFFu);  // transparent inside
+  const QImage& img = ws.stack().canvas.image();
+  EXPECT_EQ(img.pixel(40, 10), 0xFFFFFFFFu);
+  EXPECT_EQ(img.pixel(10, 15), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace zorvek
