@@ -120,7 +120,8 @@ class Surface {
   QPainterPath& recording_path() { return path_; }
   void set_path_open(bool open) { path_open_ = open; }
   // Where the recorded outlines may be stroked: the union of the rectangles of the text
-  // recorded into the path (text is clipped to its rectangle, outlined or not).
+  // recorded into the path (text is clipped to its rectangle, outlined or not). Empty
+  // means no limit beyond the surface's clip.
   const QRegion& path_clip() const { return path_clip_; }
   void add_path_clip(const QRect& r) { path_clip_ += r; }
   void clear_path() {
