@@ -1,0 +1,59 @@
+#include "platform/controls.h"
+
+#include <cmath>
+
+namespace zorvek {
+
+int button_code(Qt::MouseButtons buttons) {
+  int code = 0;
+  if (buttons & Qt::LeftButton) code += 1;
+  if (buttons & Qt::RightButton) code += 2;
+  if (buttons & Qt::MiddleButton) code += 4;
+  return code;
+}
+
+int event_buttons(const QMouseEvent& event) {
+  switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      return button_code(event.button());
+    default:
+      return button_code(event.buttons());
+  }
+}
+
+QPoint event_pixel(const QMouseEvent& event) {
+  const QPointF p = event.position();
+  return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
+}
+
+void fill_combo(QComboBox* combo, const QStringList& items) {
+  if (!combo) return;
+  // Typing into an editable combo changes its text only, never its list.
+  if (combo->isEditable()) combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->addItems(items);
+  combo->setCurrentIndex(-1);
+}
+
+QStringList number_items(int first, int last) {
+  QStringList items;
+  for (int i = first; i <= last; ++i) items.append(QString::number(i));
+  return items;
+}
+
+void uncheck_in_group(QAbstractButton* button) {
+  if (!button) return;
+  // A checked button of an exclusive group (or of auto-exclusive siblings) refuses to be
+  // unchecked; lift the exclusivity for the moment.
+  QButtonGroup* group = button->group();
+  const bool group_exclusive = group && group->exclusive();
+  const bool auto_exclusive = button->autoExclusive();
+  if (group_exclusive) group->setExclusive(false);
+  if (auto_exclusive) button->setAutoExclusive(false);
+  button->setChecked(false);
+  if (auto_exclusive) button->setAutoExclusive(true);
+  if (group_exclusive) group->setExclusive(true);
+}
+
+}  // namespace zorvek

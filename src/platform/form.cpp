@@ -1,0 +1,113 @@
+#include "platform/form.h"
+
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <algorithm>
+
+namespace zorvek {
+
+namespace {
+
+Qt::WindowFlags sub_window_flags(FrameKind kind, bool closable) {
+  if (kind == FrameKind::none) return Qt::FramelessWindowHint;
+  Qt::WindowFlags flags = Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+  if (closable) flags |= Qt::WindowCloseButtonHint;
+  return flags;
+}
+
+// What the style's frame adds around the form: the sub-window keeps the form inside its
+// contents margins (border and caption).
+QSize style_frame(const QMdiSubWindow* sub) {
+  const QMargins m = sub->contentsMargins();
+  return QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+}  // namespace
+
+Form::Form(const QString& name, const QString& caption, FrameKind frame, QSize client,
+           QWidget* parent)
+    : QWidget(parent), frame_(frame), caption_(caption) {
+  setObjectName(name);
+  setWindowTitle(caption);
+  setFixedSize(client.expandedTo(QSize(0, 0)));
+}
+
+Form::~Form() = default;
+
+QString Form::caption() const { return caption_; }
+
+int Form::left() const { return left_; }
+int Form::top() const { return top_; }
+int Form::outer_width() const { return width() + layout_frame(frame_).width(); }
+int Form::outer_height() const { return height() + layout_frame(frame_).height(); }
+
+void Form::set_left(int left) { move_to(left, top_); }
+void Form::set_top(int top) { move_to(left_, top); }
+
+void Form::move_to(int left, int top) {
+  left_ = left;
+  top_ = top;
+  if (sub_) sub_->move(left_, top_);
+}
+
+void Form::set_outer_size(int width, int height) {
+  const QSize frame = layout_frame(frame_);
+  setFixedSize(std::max(0, width - frame.width()), std::max(0, height - frame.height()));
+  if (sub_) sub_->resize(size() + style_frame(sub_));
+}
+
+void Form::set_closable(bool closable) {
+  if (closable == closable_) return;
+  closable_ = closable;
+  if (!sub_) return;
+  // Changing the flags must not change whether the window shows.
+  const bool hidden = sub_->isHidden();
+  sub_->setWindowFlags(sub_window_flags(frame_, closable_));
+  sub_->setVisible(!hidden);
+}
+
+QMdiSubWindow* Form::sub_window() const { return sub_.data(); }
+
+void Form::attach(QMdiArea* area) {
+  if (sub_ || !area) return;
+  QMdiSubWindow* sub = area->addSubWindow(this, sub_window_flags(frame_, closable_));
+  // Closing goes through closeEvent below, which decides whether the form unloads.
+  sub->setAttribute(Qt::WA_DeleteOnClose, false);
+  sub->setWindowTitle(caption_);
+  sub->hide();
+  sub_ = sub;
+  // Position and size are set explicitly, so the area never places the window itself
+  // (it would when it is first shown).
+  sub->resize(size() + style_frame(sub));
+  sub->move(left_, top_);
+}
+
+void Form::show_form() {
+  if (sub_ && sub_->isHidden()) sub_->show();
+}
+
+void Form::hide_form() {
+  if (sub_ && !sub_->isHidden()) sub_->hide();
+}
+
+bool Form::form_visible() const { return sub_ && !sub_->isHidden(); }
+
+void Form::closeEvent(QCloseEvent* event) {
+  if (!closable_) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (unloading_) return;
+  unloading_ = true;
+  emit unloaded();
+  // Deferred: we may be inside the sub-window's own close handling.
+  if (sub_) {
+    sub_->hide();
+    sub_->deleteLater();
+  } else {
+    deleteLater();
+  }
+}
+
+}  // namespace zorvek

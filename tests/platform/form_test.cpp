@@ -1,0 +1,211 @@
+#include "platform/form.h"
+
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zorvek {
+namespace {
+
+class CountingForm : public Form {
+ public:
+  CountingForm(const QString& name, FrameKind frame, QSize client, int* loads)
+      : Form(name, QStringLiteral(" caption :"), frame, client), loads_(loads) {}
+  void load() override { ++*loads_; }
+
+ private:
+  int* loads_;
+};
+
+void run_deferred_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QSize frame_of(const QMdiSubWindow* sub, const QWidget* form) { return sub->size() - form->size(); }
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    area_ = std::make_unique<QMdiArea>();
+    area_->resize(1200, 800);
+  }
+  void TearDown() override {
+    area_.reset();
+    run_deferred_deletes();
+  }
+  FormSlot<CountingForm> slot(FrameKind frame = FrameKind::fixed_tool, QSize client = {144, 104}) {
+    return FormSlot<CountingForm>(area_.get(), [this, frame, client] {
+      ++built_;
+      return new CountingForm(QStringLiteral("color_form"), frame, client, &loads_);
+    });
+  }
+
+  std::unique_ptr<QMdiArea> area_;
+  int built_ = 0;
+  int loads_ = 0;
+};
+
+struct GeometryCase {
+  FrameKind frame;
+  QSize client;
+  QSize outer;
+};
+
+TEST_F(FormTest, OuterSizeIsClientPlusLayoutFrame) {
+  const GeometryCase cases[] = {
+      {FrameKind::fixed_tool, {866, 566}, {872, 590}},
+      {FrameKind::fixed_tool, {144, 429}, {150, 453}},
+      {FrameKind::none, {1018, 87}, {1018, 87}},
+  };
+  for (const GeometryCase& c : cases) {
+    auto s = slot(c.frame, c.client);
+    CountingForm* f = s.get();
+    EXPECT_EQ(f->size(), c.client);
+    EXPECT_EQ(f->minimumSize(), c.client);
+    EXPECT_EQ(f->maximumSize(), c.client);
+    EXPECT_EQ(QSize(f->outer_width(), f->outer_height()), c.outer);
+    // The sub-window adds the style's real frame, whatever it is.
+    const QMargins m = f->sub_window()->contentsMargins();
+    EXPECT_EQ(frame_of(f->sub_window(), f), QSize(m.left() + m.right(), m.top() + m.bottom()));
+    f->sub_window()->close();
+  }
+}
+
+TEST_F(FormTest, SetOuterSizeSetsClientAreaAndFollowsTheStyleFrame) {
+  const GeometryCase cases[] = {
+      {FrameKind::fixed_tool, {500, 400}, {506, 424}},
+      {FrameKind::none, {300, 50}, {300, 50}},
+  };
+  for (const GeometryCase& c : cases) {
+    auto s = slot(c.frame);
+    CountingForm* f = s.get();
+    f->show_form();
+    const QSize style = frame_of(f->sub_window(), f);
+    f->set_outer_size(c.outer.width(), c.outer.height());
+    QCoreApplication::processEvents();  // let the sub-window's layout settle
+    EXPECT_EQ(f->size(), c.client);
+    EXPECT_EQ(f->outer_width(), c.outer.width());
+    EXPECT_EQ(f->outer_height(), c.outer.height());
+    EXPECT_EQ(frame_of(f->sub_window(), f), style);
+    f->sub_window()->close();
+  }
+  auto s = slot(FrameKind::none);
+  EXPECT_EQ(frame_of(s.get()->sub_window(), s.get()), QSize(0, 0));
+}
+
+TEST_F(FormTest, NamesCaptionAndFrameFlags) {
+  auto tool = slot(FrameKind::fixed_tool);
+  CountingForm* f = tool.get();
+  EXPECT_EQ(f->objectName(), QStringLiteral("color_form"));
+  EXPECT_EQ(f->caption(), QStringLiteral(" caption :"));
+  EXPECT_EQ(f->sub_window()->windowTitle(), QStringLiteral(" caption :"));
+  const Qt::WindowFlags flags = f->sub_window()->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowTitleHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(flags & Qt::FramelessWindowHint);
+
+  f->set_closable(false);
+  EXPECT_FALSE(f->sub_window()->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(f->form_visible());  // changing the close box does not show it
+
+  auto bare = slot(FrameKind::none);
+  EXPECT_TRUE(bare.get()->sub_window()->windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST_F(FormTest, PositionIsKeptWhenTheAreaShowsLater) {
+  auto s = slot();
+  CountingForm* f = s.get();
+  f->move_to(720, 87);
+  f->set_top(215);
+  f->show_form();
+  EXPECT_EQ(f->left(), 720);
+  EXPECT_EQ(f->top(), 215);
+  area_->show();  // the area places pending windows on its first show
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f->sub_window()->pos(), QPoint(720, 215));
+  f->set_left(0);
+  EXPECT_EQ(f->sub_window()->pos(), QPoint(0, 215));
+  EXPECT_EQ(f->left(), 0);
+}
+
+TEST_F(FormTest, FirstUseLoadsOnceAndHidingLoadsHidden) {
+  auto s = slot();
+  EXPECT_FALSE(s.loaded());
+  s.hide();
+  EXPECT_TRUE(s.loaded());
+  EXPECT_EQ(loads_, 1);
+  EXPECT_FALSE(s.visible());
+  EXPECT_TRUE(s.peek()->sub_window()->isHidden());
+
+  s.show();
+  s.show();
+  EXPECT_TRUE(s.visible());
+  EXPECT_FALSE(s.peek()->sub_window()->isHidden());
+  s.hide();
+  EXPECT_TRUE(s.peek()->sub_window()->isHidden());
+  EXPECT_EQ(built_, 1);
+  EXPECT_EQ(loads_, 1);
+}
+
+TEST_F(FormTest, RepeatedShowDoesNotReactivate) {
+  area_->show();
+  auto a = slot();
+  auto b = slot();
+  a.show();
+  b.show();
+  area_->setActiveSubWindow(b.peek()->sub_window());
+  ASSERT_EQ(area_->activeSubWindow(), b.peek()->sub_window());
+  for (int i = 0; i < 3; ++i) a.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(area_->activeSubWindow(), b.peek()->sub_window());
+}
+
+TEST_F(FormTest, StartUpWindowsIgnoreClose) {
+  auto s = slot();
+  CountingForm* f = s.get();
+  f->set_closable(false);
+  f->show_form();
+  QSignalSpy unloaded(f, &Form::unloaded);
+  EXPECT_FALSE(f->sub_window()->close());
+  EXPECT_FALSE(f->close());
+  run_deferred_deletes();
+  EXPECT_EQ(unloaded.count(), 0);
+  EXPECT_EQ(s.peek(), f);
+  EXPECT_TRUE(f->form_visible());
+  EXPECT_FALSE(f->isHidden());
+}
+
+TEST_F(FormTest, ClosingUnloadsAndNextUseBuildsAfresh) {
+  // Both routes: the sub-window's close box or system menu, and the form's own close.
+  for (bool via_sub_window : {true, false}) {
+    auto s = slot();
+    s.show();
+    CountingForm* f = s.peek();
+    QPointer<QMdiSubWindow> sub = f->sub_window();
+    QPointer<CountingForm> watch = f;
+    QSignalSpy unloaded(f, &Form::unloaded);
+    const bool closed = via_sub_window ? sub->close() : f->close();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(unloaded.count(), 1);
+    EXPECT_FALSE(s.loaded());  // cleared at once, before the deferred delete
+    EXPECT_TRUE(watch);        // never deleted inside its own handler
+    run_deferred_deletes();
+    EXPECT_FALSE(watch);
+    EXPECT_FALSE(sub);
+
+    const int loads_before = loads_;
+    CountingForm* again = s.get();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(loads_, loads_before + 1);
+    EXPECT_FALSE(s.visible());
+    EXPECT_EQ(int(area_->subWindowList().count()), 1);
+    again->sub_window()->close();
+    run_deferred_deletes();
+  }
+}
+
+}  // namespace
+}  // namespace zorvek

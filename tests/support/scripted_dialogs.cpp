@@ -1,0 +1,33 @@
+#include "support/scripted_dialogs.h"
+
+namespace zorvek::testing {
+
+ScriptedDialogs::ScriptedDialogs() : previous_(dialog_provider()) { set_dialog_provider(this); }
+
+ScriptedDialogs::~ScriptedDialogs() { set_dialog_provider(previous_); }
+
+void ScriptedDialogs::answer_file(const QString& name, int filter_index) {
+  DialogAnswer a;
+  a.accepted = true;
+  a.file_name = name;
+  a.filter_index = filter_index;
+  answer(a);
+}
+
+void ScriptedDialogs::answer_colour(Colour c) {
+  DialogAnswer a;
+  a.accepted = true;
+  a.colour = c;
+  answer(a);
+}
+
+void ScriptedDialogs::cancel() { answer(DialogAnswer{}); }
+
+DialogAnswer ScriptedDialogs::run(const DialogRequest& request) {
+  requests_.append(request);
+  // An unscripted dialog is cancelled, as a user closing it would.
+  if (answers_.isEmpty()) return DialogAnswer{};
+  return answers_.takeFirst();
+}
+
+}  // namespace zorvek::testing
