@@ -1,6 +1,7 @@
 #include "workspace/workspace.h"
 
 #include <QMdiArea>
+#include <QScreen>
 
 #include "layers/layers_panel.h"
 #include "tools/tool_palette.h"
@@ -34,6 +35,9 @@ Workspace::~Workspace() {
 
 void Workspace::start() {
   activity_.watch_application();
+  // Without a window manager nothing maximizes the window; start at the screen's
+  // available size so the layout is the same either way.
+  if (QScreen* screen = main_->screen()) main_->setGeometry(screen->availableGeometry());
   main_->showMaximized();
   tools_->show();
   canvas_->show();

@@ -7,7 +7,9 @@
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(10);
+  QApplication::setFont(font);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

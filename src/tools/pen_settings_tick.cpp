@@ -1,0 +1,69 @@
+#include "tools/pen_settings_tick.h"
+
+#include "tools/pen_settings.h"
+#include "tools/tool_palette.h"
+#include "workspace/canvas_window.h"
+#include "workspace/workspace.h"
+
+namespace zorvek {
+
+namespace {
+
+void set_shown(QWidget* w, bool shown) {
+  if (w && w->isHidden() == shown) w->setVisible(shown);
+}
+
+template <class F>
+void for_each_pen(LayerStack& stack, F f) {
+  f(stack.canvas.pen);
+  for (int k = 1; k <= LayerStack::kSlots; ++k) f(stack.slot(k).bitmap.pen);
+}
+
+}  // namespace
+
+void pen_settings_tick(Workspace& ws) {
+  ToolPalette* tools = ws.tools().get();
+  CanvasWindow* canvas = ws.canvas().get();
+  LayerStack& stack = ws.stack();
+
+  const int target = ws.target_index();
+  const bool has_target = target >= 0 && target < LayerStack::kSlots;
+  std::optional<DisplayScale> scale;
+  if (has_target)
+    scale = layer_display_scale(stack.canvas.outer_size(), stack.slot(target + 1).frame);
+
+  const PenSettings s = pen_settings(
+      {tools->selected_tool(), tools->size_combo()->currentText(), tools->radius()->currentText(),
+       tools->width_c()->currentText(), tools->height_c()->currentText(),
+       tools->mode()->currentText(), tools->size_s()->currentText()},
+      scale);
+
+  ShapeOverlay* shape1 = canvas->paint_bord()->shape1();
+  shape1->set_kind(s.shape_kind);
+  if (s.outline) {
+    shape1->set_border_width(s.outline->border_width);
+    shape1->set_size(s.outline->width, s.outline->height);
+  }
+  canvas->paint_bord()->line1()->set_visible(s.line1_visible);
+
+  const Colour fore = tools->color_for()->colour();
+  for_each_pen(stack, [&](PenState& pen) {
+    pen.draw_mode = s.draw_mode;
+    pen.draw_width = s.draw_width;
+    pen.fore_colour = fore;
+  });
+
+  if (canvas->resize_box()->isChecked()) {
+    if (has_target) {
+      set_shown(canvas->frame_label(target + 1), true);
+      set_shown(canvas->handle_label(target + 1), true);
+    }
+  } else {
+    for (int k = 1; k <= LayerStack::kSlots; ++k) {
+      set_shown(canvas->frame_label(k), false);
+      set_shown(canvas->handle_label(k), false);
+    }
+  }
+}
+
+}  // namespace zorvek

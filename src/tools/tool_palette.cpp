@@ -1,0 +1,286 @@
+#include "tools/tool_palette.h"
+
+#include <QIcon>
+
+#include "platform/controls.h"
+#include "workspace/canvas_window.h"
+#include "workspace/workspace.h"
+
+// The icons live in the window library; a static library's resources need an explicit
+// initialisation, which must be called from the global namespace.
+static void init_icon_resources() { Q_INIT_RESOURCE(icons); }
+
+namespace zorvek {
+
+namespace {
+
+constexpr int kButtonSize = 33;
+constexpr int kComboHeight = 21;
+constexpr int kLabelHeight = 17;
+
+// Where each tool sits in the "Tools :" frame (x at y = 16; set_brush_o is 41 wide).
+constexpr std::array<int, kToolCount> kToolX = {112, 144, 176, 208, 240, 272, 304,
+                                                336, 368, 400, 432, 472, 504, 536};
+
+// Tools whose selection turns frame-edit mode off.
+constexpr std::array<Tool, 11> kDrawingTools = {
+    Tool::line_1, Tool::line_2, Tool::line_3, Tool::cricle,  Tool::rect,       Tool::ellipse,
+    Tool::spray,  Tool::pixel,  Tool::satl,   Tool::settext, Tool::set_brush_o};
+
+// Visibility changes only when it differs, so polling every 10 ms costs nothing and
+// never disturbs focus. A missing control (an overlay of a feature not yet there) is
+// skipped.
+void set_shown(QWidget* w, bool shown) {
+  if (w && w->isHidden() == shown) w->setVisible(shown);
+}
+
+QLabel* make_label(const QString& name, const QString& text, QWidget* parent, int x, int y,
+                   int width) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  l->setGeometry(x, y, width, kLabelHeight);
+  return l;
+}
+
+QComboBox* make_combo(const QString& name, bool editable, QWidget* parent, int x, int y,
+                      int width) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  c->setEditable(editable);
+  if (editable) c->setInsertPolicy(QComboBox::NoInsert);
+  c->setGeometry(x, y, width, kComboHeight);
+  return c;
+}
+
+QToolButton* make_picture_button(const QString& name, QWidget* parent, int x, int width) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setIcon(QIcon(QStringLiteral(":/icons/%1.xpm").arg(name)));
+  b->setIconSize(QSize(24, 24));
+  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  b->setGeometry(x, 16, width, kButtonSize);
+  return b;
+}
+
+QGroupBox* make_frame(const QString& name, const QString& title, QWidget* parent, int x,
+                      int y, int width, int height) {
+  auto* f = new QGroupBox(title, parent);
+  f->setObjectName(name);
+  f->setGeometry(x, y, width, height);
+  return f;
+}
+
+}  // namespace
+
+ToolPalette::ToolPalette(Workspace& ws)
+    : Form(QStringLiteral("tools"), QStringLiteral("  tools"), FrameKind::none,
+           QSize(kClientWidth, kClientHeight)),
+      ws_(ws) {
+  set_closable(false);
+  init_icon_resources();
+  build_tools_frame();
+  build_brush_frame();
+  build_properties_frame();
+  build_color_frame();
+
+  // Latches: Option1 stands alone (not auto-exclusive, in no group), so the timer can
+  // turn it off again; open_brush_c lies below the window's visible area.
+  option1_ = new QRadioButton(QStringLiteral("Option1"), this);
+  option1_->setObjectName(QStringLiteral("Option1"));
+  option1_->setAutoExclusive(false);
+  option1_->hide();
+  open_brush_c_ = new QCheckBox(QStringLiteral("open_brush_c"), this);
+  open_brush_c_->setObjectName(QStringLiteral("open_brush_c"));
+  open_brush_c_->move(688, 128);
+
+  timer1_ = new PollTimer(ws_.activity(), 10, [this] { tick(); }, this);
+  timer1_->setObjectName(QStringLiteral("Timer1"));
+}
+
+void ToolPalette::build_tools_frame() {
+  tools_frame_ = make_frame(QStringLiteral("tools_frame"), QStringLiteral("Tools :"), this, 8,
+                            0, 593, 57);
+  open_ = make_picture_button(QStringLiteral("open"), tools_frame_, 8, kButtonSize);
+  save_ = make_picture_button(QStringLiteral("save"), tools_frame_, 40, kButtonSize);
+  clean_ = make_picture_button(QStringLiteral("clean"), tools_frame_, 72, kButtonSize);
+
+  tool_group_ = new QButtonGroup(this);
+  tool_group_->setObjectName(QStringLiteral("tool_group"));
+  tool_group_->setExclusive(true);
+  for (int i = 0; i < kToolCount; ++i) {
+    const Tool t = Tool(i);
+    const int width = t == Tool::set_brush_o ? 41 : kButtonSize;
+    QToolButton* b = make_picture_button(tool_name(t), tools_frame_, kToolX[std::size_t(i)], width);
+    b->setCheckable(true);
+    tool_group_->addButton(b, i);
+    tools_[std::size_t(i)] = b;
+  }
+  QToolButton* copy = tool(Tool::copy_picture_o);
+  copy->setIcon(QIcon());
+  copy->setText(QStringLiteral("copy"));
+  copy->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  tool(Tool::move_o)->setToolTip(QStringLiteral("resize & move  layer"));
+  tool(Tool::line_1)->setChecked(true);
+}
+
+void ToolPalette::build_brush_frame() {
+  brush_frame_ = make_frame(QStringLiteral("brush_frame"), QStringLiteral("brush :"), this,
+                            608, 0, 153, 57);
+  labels_[1] = make_label(QStringLiteral("Label2"), QStringLiteral("Mode :"), brush_frame_, 8,
+                          16, 65);
+  mode_ = make_combo(QStringLiteral("mode"), false, brush_frame_, 8, 32, 73);
+  labels_[0] = make_label(QStringLiteral("Label1"), QStringLiteral("Brush Size :"),
+                          brush_frame_, 88, 16, 64);
+  size_ = make_combo(QStringLiteral("size"), true, brush_frame_, 80, 32, 65);
+}
+
+void ToolPalette::build_properties_frame() {
+  QGroupBox* f = make_frame(QStringLiteral("properties_frame"), QStringLiteral("properties :"),
+                            this, 8, 56, 1001, 33);
+  properties_frame_ = f;
+  labels_[2] = make_label(QStringLiteral("Label3"), QStringLiteral("Radius :"), f, 168, 8, 40);
+  radius_ = make_combo(QStringLiteral("radius"), true, f, 208, 8, 57);
+  labels_[3] = make_label(QStringLiteral("Label4"), QStringLiteral("Width :"), f, 168, 8, 40);
+  width_c_ = make_combo(QStringLiteral("width_c"), true, f, 208, 8, 57);
+  labels_[4] = make_label(QStringLiteral("Label5"), QStringLiteral("Height :"), f, 272, 8, 40);
+  height_c_ = make_combo(QStringLiteral("height_c"), true, f, 312, 8, 57);
+  fill_ = new QCheckBox(QStringLiteral("Fill mode"), f);
+  fill_->setObjectName(QStringLiteral("Fill"));
+  fill_->setGeometry(376, 8, 73, kLabelHeight);
+  labels_[5] = make_label(QStringLiteral("Label6"), QStringLiteral("size :"), f, 176, 8, 32);
+  size_s_ = make_combo(QStringLiteral("size_s"), false, f, 208, 8, 57);
+  labels_[6] = make_label(QStringLiteral("Label7"), QStringLiteral("click to select color :"),
+                          f, 160, 8, 104);
+  getcolor_ = new ColourSample(QStringLiteral("getcolor"), kWindowBackground, f);
+  getcolor_->setGeometry(264, 8, 49, 17);
+}
+
+void ToolPalette::build_color_frame() {
+  color_ = make_frame(QStringLiteral("color"), QStringLiteral("color :"), this, 768, 0, 241, 57);
+  auto button = [this](const QString& name, const QString& caption, int x, int width) {
+    auto* b = new QPushButton(caption, color_);
+    b->setObjectName(name);
+    b->setGeometry(x, 16, width, 25);
+    return b;
+  };
+  command1_ = button(QStringLiteral("Command1"), QStringLiteral("Fore color >"), 8, 73);
+  color_for_ = new ColourSample(QStringLiteral("color_for"), 0x00000000, color_);
+  color_for_->setGeometry(80, 16, 25, 25);
+  command2_ = button(QStringLiteral("Command2"), QStringLiteral("Back color >"), 112, 73);
+  color_back_ = new ColourSample(QStringLiteral("color_back"), kWindowBackground, color_);
+  color_back_->setGeometry(184, 16, 25, 25);
+  command3_ = button(QStringLiteral("Command3"), QStringLiteral("@"), 208, 25);
+}
+
+void ToolPalette::load() {
+  fill_combo(size_, number_items(1, 500));
+  fill_combo(radius_, number_items(1, 500));
+  fill_combo(mode_, number_items(1, 16));
+  fill_combo(width_c_, number_items(1, 500));
+  fill_combo(height_c_, number_items(1, 500));
+  fill_combo(size_s_, number_items(1, 10));
+
+  for (Tool t : kDrawingTools) {
+    connect(tool(t), &QAbstractButton::toggled, this, [this](bool on) {
+      if (on) set_resize_off();
+    });
+  }
+  connect(tool(Tool::reflex_o), &QAbstractButton::toggled, this, [this](bool on) {
+    if (on)
+      ws_.show_side_window(QStringLiteral("reflex"));
+    else
+      ws_.hide_side_window(QStringLiteral("reflex"));
+  });
+  // The two timers mirror the tools and the pen fields; a change made by the program
+  // (not only by the user's input) must keep them awake.
+  connect(tool_group_, &QButtonGroup::idToggled, this, [this] { ws_.activity().wake(); });
+  for (QComboBox* c : {mode_, size_, radius_, width_c_, height_c_, size_s_})
+    connect(c, &QComboBox::currentTextChanged, this, [this] { ws_.activity().wake(); });
+
+  size_->setCurrentIndex(9);
+  radius_->setCurrentIndex(9);
+  mode_->setCurrentIndex(12);
+  width_c_->setCurrentIndex(9);
+  height_c_->setCurrentIndex(9);
+  size_s_->setCurrentIndex(4);
+}
+
+void ToolPalette::set_resize_off() {
+  // Programmatic: the canvas window toggles the move tool on the user's click only.
+  ws_.canvas().get()->resize_box()->setChecked(false);
+}
+
+QToolButton* ToolPalette::tool(const QString& name) const {
+  const std::optional<Tool> t = tool_from_name(name);
+  return t ? tool(*t) : nullptr;
+}
+
+std::optional<Tool> ToolPalette::selected_tool() const {
+  for (int i = 0; i < kToolCount; ++i)
+    if (tools_[std::size_t(i)]->isChecked()) return Tool(i);
+  return std::nullopt;
+}
+
+void ToolPalette::toggle_move_tool() {
+  QToolButton* move = tool(Tool::move_o);
+  if (move->isChecked())
+    uncheck_in_group(move);
+  else
+    move->setChecked(true);
+}
+
+void ToolPalette::tick() {
+  const bool cricle = selected(Tool::cricle);
+  set_shown(label(3), cricle);
+  set_shown(radius_, cricle);
+
+  const bool box = selected(Tool::rect) || selected(Tool::ellipse);
+  for (QWidget* w : {static_cast<QWidget*>(fill_), static_cast<QWidget*>(label(4)),
+                     static_cast<QWidget*>(label(5)), static_cast<QWidget*>(width_c_),
+                     static_cast<QWidget*>(height_c_)})
+    set_shown(w, box);
+
+  const bool spray = selected(Tool::spray);
+  set_shown(label(6), spray);
+  set_shown(size_s_, spray);
+  if (size_->isEnabled() == spray) size_->setEnabled(!spray);
+
+  const bool pixel = selected(Tool::pixel);
+  set_shown(label(7), pixel);
+  set_shown(getcolor_, pixel);
+
+  CanvasWindow* canvas = ws_.canvas().get();
+  // The text settings window opens once per selection of the text tool, not every tick.
+  if (!selected(Tool::settext)) {
+    set_shown(canvas->overlay(QStringLiteral("Label1")), false);
+    set_shown(canvas->overlay(QStringLiteral("Label2")), false);
+    option1_->setChecked(false);
+    ws_.hide_side_window(QStringLiteral("text_f"));
+  } else if (!option1_->isChecked()) {
+    set_shown(canvas->overlay(QStringLiteral("Label1")), true);
+    set_shown(canvas->overlay(QStringLiteral("Label2")), true);
+    ws_.show_side_window(QStringLiteral("text_f"));
+    option1_->setChecked(true);
+  }
+
+  const bool brush = selected(Tool::set_brush_o);
+  if (!brush) {
+    ws_.hide_side_window(QStringLiteral("set_brush"));
+    open_brush_c_->setChecked(false);
+  } else if (!open_brush_c_->isChecked()) {
+    ws_.show_side_window(QStringLiteral("set_brush"));
+    open_brush_c_->setChecked(true);
+  }
+
+  set_shown(canvas->overlay(QStringLiteral("brush_l")), brush);
+
+  if (!selected(Tool::reflex_o)) ws_.hide_side_window(QStringLiteral("reflex"));
+
+  canvas->resize_box()->setChecked(selected(Tool::move_o));
+
+  const bool copy = selected(Tool::copy_picture_o);
+  set_shown(canvas->overlay(QStringLiteral("coy_picture")), copy);
+  set_shown(canvas->overlay(QStringLiteral("copy_resize")), copy);
+}
+
+}  // namespace zorvek
