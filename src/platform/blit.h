@@ -2,7 +2,8 @@
 // Rectangle copies between surfaces: plain, constant-alpha and colour-keyed stretches.
 // Sampling is nearest neighbour with the centre rule: destination column x of a stretch
 // from sw source columns into dw destination columns samples source column
-// floor((x + 1/2) * sw / dw) (rows likewise). Negative widths or heights mirror.
+// floor((x + 1/2) * sw / dw) (rows likewise). Rectangles with a negative width or height
+// copy nothing.
 #include <QRect>
 #include <cstdint>
 

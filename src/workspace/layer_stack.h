@@ -38,14 +38,10 @@ struct LayerStack {
   // Background picture; null while none was opened. Its holder's outer size is its
   // size + 2 in each direction.
   QImage background;
-  // Qt defines `slots` as a keyword macro; keep it out of the way of this member name.
-#pragma push_macro("slots")
-#undef slots
-  std::array<LayerSlot, kSlots> layer_slots;  // "slots" is a Qt keyword
+  std::array<LayerSlot, kSlots> layer_slots;  // not "slots": that is a Qt keyword
 
   LayerSlot& slot(int k) { return layer_slots[std::size_t(k - 1)]; }  // k = 1..5
   const LayerSlot& slot(int k) const { return layer_slots[std::size_t(k - 1)]; }
-#pragma pop_macro("slots")
 };
 
 }  // namespace zorvek

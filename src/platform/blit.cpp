@@ -1,0 +1,150 @@
+#include "platform/blit.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/blit_kernels.h"
+
+namespace zorvek {
+namespace {
+
+bool is_rgb32_like(const QImage& image) {
+  switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The source's pixels as 32-bit words. A surface blitting onto itself reads from a held
+// copy of its image as it was before the blit (the write then detaches the destination).
+const QImage& source_image(const Surface& dst, const Surface& src, QImage& held) {
+  if (&dst == &src || !is_rgb32_like(src.image())) {
+    held = is_rgb32_like(src.image()) ? src.image()
+                                      : src.image().convertToFormat(QImage::Format_RGB32);
+    return held;
+  }
+  return src.image();
+}
+
+bool has_area(const QRect& r) { return r.width() > 0 && r.height() > 0; }
+
+blit::Stretch make_stretch(const QImage& src, const QRect& d, const QRect& s) {
+  blit::Stretch st;
+  st.src = reinterpret_cast<const std::uint32_t*>(src.constBits());
+  st.src_stride = src.bytesPerLine() / 4;
+  st.src_width = src.width();
+  st.src_height = src.height();
+  st.dx = d.x();
+  st.dy = d.y();
+  st.dw = d.width();
+  st.dh = d.height();
+  st.sx = s.x();
+  st.sy = s.y();
+  st.sw = s.width();
+  st.sh = s.height();
+  return st;
+}
+
+// Whether a stretch into `d` touches any writable pixel of `dst`.
+bool reaches(const Surface& dst, const QRect& d) {
+  return !(dst.clip_rect() & d).isEmpty();
+}
+
+void run_one(Surface& dst, const blit::Stretch& stretch) {
+  const QRect clip = dst.clip_rect();
+  QImage& out = dst.image_for_write();
+  blit::Job job;
+  job.dst = reinterpret_cast<std::uint32_t*>(out.bits());
+  job.dst_stride = out.bytesPerLine() / 4;
+  job.left = clip.left();
+  job.top = clip.top();
+  job.right = clip.left() + clip.width();
+  job.bottom = clip.top() + clip.height();
+  job.stretches = &stretch;
+  job.stretch_count = 1;
+  blit::run(job);
+}
+
+}  // namespace
+
+namespace blit {
+
+bool alpha_stretch(const QImage& src, const QRect& d, const QRect& s, int alpha,
+                   Stretch& out) {
+  if (!has_area(d) || !has_area(s) || !src.rect().contains(s)) return false;
+  out = make_stretch(src, d, s);
+  out.alpha = alpha;
+  return true;
+}
+
+bool key_stretch(const QImage& src, const QRect& d, const QRect& s, Colour key,
+                 Stretch& out) {
+  if (!has_area(d) || !has_area(s)) return false;
+  out = make_stretch(src, d, s);
+  out.keyed = true;
+  out.key = resolve(key) & 0x00FFFFFFu;
+  return true;
+}
+
+const QImage& pixels_of(const QImage& image, QImage& held) {
+  if (is_rgb32_like(image)) return image;
+  held = image.convertToFormat(QImage::Format_RGB32);
+  return held;
+}
+
+}  // namespace blit
+
+void bit_blt(Surface& dst, int x, int y, int w, int h, const Surface& src, int sx, int sy) {
+  if (w <= 0 || h <= 0) return;
+  // The source image placed in destination coordinates, cut by the copy and the clip.
+  const QRect from_src = src.image().rect().translated(x - sx, y - sy);
+  const QRect r = QRect(x, y, w, h) & from_src & dst.clip_rect();
+  if (r.isEmpty()) return;
+  QImage held;
+  if (&src != &dst && !is_rgb32_like(src.image())) {
+    held = src.image().convertToFormat(QImage::Format_RGB32);
+  }
+  QImage& out = dst.image_for_write();
+  const QImage& in = held.isNull() ? src.image() : held;
+  const int ox = sx - x, oy = sy - y;
+  const std::size_t bytes = std::size_t(r.width()) * 4;
+  // Rows run bottom up when a surface copies onto itself downwards, so nothing is read
+  // after it was overwritten; memmove handles overlap within a row.
+  const bool upwards = &src == &dst && oy < 0;
+  for (int i = 0; i < r.height(); ++i) {
+    const int yy = upwards ? r.bottom() - i : r.top() + i;
+    uchar* to = out.scanLine(yy) + std::size_t(r.left()) * 4;
+    const uchar* from = in.constScanLine(yy + oy) + std::size_t(r.left() + ox) * 4;
+    std::memmove(to, from, bytes);
+  }
+}
+
+bool alpha_blend(Surface& dst, const QRect& d, const Surface& src, const QRect& s,
+                 std::uint32_t word) {
+  if (!has_area(d) || !has_area(s) || !src.image().rect().contains(s)) return false;
+  const int alpha = blend_word_alpha(word);
+  if (!reaches(dst, d) || alpha == 0) return true;  // alpha 0 leaves every pixel as it is
+  QImage held;
+  blit::Stretch st;
+  blit::alpha_stretch(source_image(dst, src, held), d, s, alpha, st);
+  run_one(dst, st);
+  return true;
+}
+
+bool transparent_blt(Surface& dst, const QRect& d, const Surface& src, const QRect& s,
+                     Colour key) {
+  if (!has_area(d) || !has_area(s)) return false;
+  if (!reaches(dst, d)) return true;
+  QImage held;
+  blit::Stretch st;
+  blit::key_stretch(source_image(dst, src, held), d, s, key, st);
+  run_one(dst, st);
+  return true;
+}
+
+}  // namespace zorvek

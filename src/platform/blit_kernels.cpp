@@ -1,0 +1,664 @@
+// Stretch kernels, compiled once per SIMD tier (Highway re-includes this file for each).
+//
+// Pixels are 32-bit words, blended byte by byte. Sampling is nearest neighbour with the
+// centre rule, computed with exact integer steps. Each destination row is visited once:
+// every stretch's segment of that row is drawn while the row is in cache, the first one
+// over the fill colour (so the fill costs no pass of its own), and an opaque copy over
+// the whole width hides what comes before it. A stretch's columns are planned once per
+// call: runs of destination pixels that read consecutive source pixels are drawn like a
+// 1:1 copy; other groups of one vector's worth of pixels whose source columns fit in one
+// or two vector loads are gathered by a lane shuffle; the rest fall back to scalar loads.
+// The source row read next is prefetched while the current one is drawn.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "platform/blit_kernels.cpp"
+#include "hwy/foreach_target.h"  // IWYU pragma: keep
+#include "hwy/cache_control.h"
+#include "hwy/highway.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "platform/blit_kernels.h"
+
+#ifndef ZORVEK_BLIT_KERNELS_COMMON
+#define ZORVEK_BLIT_KERNELS_COMMON
+namespace zorvek::blit::common {
+
+// (t + 127) / 255 for every t = s*a + d*(255 - a) equals ((t + 128) * 257) >> 16, which
+// is one 16-bit high multiply per lane.
+constexpr bool exact_division_by_multiply() {
+  for (std::uint32_t t = 0; t <= 255u * 255u; ++t) {
+    if ((t + 127) / 255 != (((t + 128) * 257) >> 16)) return false;
+  }
+  return true;
+}
+static_assert(exact_division_by_multiply());
+
+inline std::uint32_t blend_pixel(std::uint32_t s, std::uint32_t d, std::uint32_t a) {
+  const std::uint32_t ia = 255 - a;
+  std::uint32_t r = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::uint32_t t = ((s >> shift) & 0xFFu) * a + ((d >> shift) & 0xFFu) * ia;
+    r |= ((t + 127) / 255) << shift;
+  }
+  return r;
+}
+
+// Incremental floor(((2i + 1) * size) / (2 * span)) for i = first, first + 1, ...
+struct Stepper {
+  std::int64_t q = 0, r = 0, den = 1, step_q = 0, step_r = 0;
+  Stepper() = default;
+  Stepper(std::int64_t first, std::int64_t size, std::int64_t span) {
+    den = 2 * span;
+    const std::int64_t num = (2 * first + 1) * size;
+    q = num / den;
+    r = num % den;
+    step_q = (2 * size) / den;
+    step_r = (2 * size) % den;
+  }
+  void advance() {
+    q += step_q;
+    r += step_r;
+    if (r >= den) {
+      r -= den;
+      ++q;
+    }
+  }
+};
+
+// How a group of destination pixels gets its source pixels. A contiguous group that
+// starts a run also holds the run's length in groups, shifted left by 2.
+enum GroupKind : std::int32_t { kContiguous = 0, kOneLoad = 1, kTwoLoads = 2, kScalar = 3 };
+
+}  // namespace zorvek::blit::common
+#endif  // ZORVEK_BLIT_KERNELS_COMMON
+
+HWY_BEFORE_NAMESPACE();
+namespace zorvek {
+namespace blit {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+using common::Stepper;
+
+using D = hn::ScalableTag<std::uint32_t>;
+using V = hn::Vec<D>;
+
+// One stretch, planned for this call.
+struct Plan {
+  const Stretch* s = nullptr;
+  int x0 = 0, n = 0;        // destination columns [x0, x0 + n)
+  int y0 = 0, y1 = 0;       // destination rows [y0, y1)
+  bool contiguous = false;  // source column of x0 + i is first_col + i
+  int first_col = 0;
+  // When not contiguous, into the scratch (offsets while planning, then pointers):
+  std::size_t cols_at = 0, rel_at = 0, base_at = 0, kind_at = 0;
+  const std::int32_t* cols = nullptr;  // n source columns
+  const std::int32_t* rel = nullptr;   // per group: lane offsets from the group's base
+  const std::int32_t* base = nullptr;  // per group: first source column loaded
+  const std::int32_t* kind = nullptr;  // per group: GroupKind
+  int groups = 0;
+  bool covers_width = false;  // opaque copy over the whole writable width
+  bool direct_runs = false;   // one-lane tier: runs long enough to draw one by one
+  Stepper rows;
+  // One-lane tier: gathered source pixels, valid for source row `line_source`.
+  std::size_t line_at = 0;
+  std::uint32_t* line = nullptr;
+  const std::uint32_t* line_source = nullptr;
+};
+
+struct Scratch {
+  std::vector<std::int32_t> ints;
+  std::vector<Plan> plans;
+  std::vector<std::uint32_t> lines;
+};
+
+Scratch& scratch() {
+  static thread_local Scratch s;
+  return s;
+}
+
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_SSSE3
+// x86 blends a byte pair (source, destination) with one multiply-add: both biased to
+// signed by -128 and weighted (a, 255 - a); adding 0x8000 (mod 2^16) gives back
+// t + 128 exactly, since the bias contributes -128 * 255 = -32640.
+#define ZORVEK_BLEND_MADDUBS 1
+HWY_INLINE __m128i blend_raw(__m128i s, __m128i d, __m128i weights) {
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+  s = _mm_xor_si128(s, bias);
+  d = _mm_xor_si128(d, bias);
+  const __m128i round = _mm_set1_epi16(static_cast<short>(0x8000));
+  const __m128i m257 = _mm_set1_epi16(257);
+  __m128i lo = _mm_add_epi16(_mm_maddubs_epi16(weights, _mm_unpacklo_epi8(s, d)), round);
+  __m128i hi = _mm_add_epi16(_mm_maddubs_epi16(weights, _mm_unpackhi_epi8(s, d)), round);
+  lo = _mm_mulhi_epu16(lo, m257);
+  hi = _mm_mulhi_epu16(hi, m257);
+  return _mm_packus_epi16(lo, hi);
+}
+#if HWY_TARGET <= HWY_AVX2
+HWY_INLINE __m256i blend_raw(__m256i s, __m256i d, __m256i weights) {
+  const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
+  s = _mm256_xor_si256(s, bias);
+  d = _mm256_xor_si256(d, bias);
+  const __m256i round = _mm256_set1_epi16(static_cast<short>(0x8000));
+  const __m256i m257 = _mm256_set1_epi16(257);
+  __m256i lo =
+      _mm256_add_epi16(_mm256_maddubs_epi16(weights, _mm256_unpacklo_epi8(s, d)), round);
+  __m256i hi =
+      _mm256_add_epi16(_mm256_maddubs_epi16(weights, _mm256_unpackhi_epi8(s, d)), round);
+  lo = _mm256_mulhi_epu16(lo, m257);
+  hi = _mm256_mulhi_epu16(hi, m257);
+  return _mm256_packus_epi16(lo, hi);
+}
+#endif
+#if HWY_TARGET <= HWY_AVX3
+HWY_INLINE __m512i blend_raw(__m512i s, __m512i d, __m512i weights) {
+  const __m512i bias = _mm512_set1_epi8(static_cast<char>(0x80));
+  s = _mm512_xor_si512(s, bias);
+  d = _mm512_xor_si512(d, bias);
+  const __m512i round = _mm512_set1_epi16(static_cast<short>(0x8000));
+  const __m512i m257 = _mm512_set1_epi16(257);
+  __m512i lo =
+      _mm512_add_epi16(_mm512_maddubs_epi16(weights, _mm512_unpacklo_epi8(s, d)), round);
+  __m512i hi =
+      _mm512_add_epi16(_mm512_maddubs_epi16(weights, _mm512_unpackhi_epi8(s, d)), round);
+  lo = _mm512_mulhi_epu16(lo, m257);
+  hi = _mm512_mulhi_epu16(hi, m257);
+  return _mm512_packus_epi16(lo, hi);
+}
+#endif
+#endif
+
+// What a stretch does with a source pixel s over a destination pixel.
+struct CopyOp {
+  static constexpr bool kReadsDestination = false;
+  HWY_INLINE V apply(D, V s, V) const { return s; }
+  HWY_INLINE std::uint32_t apply_one(std::uint32_t s, std::uint32_t) const { return s; }
+  HWY_INLINE void row(std::uint32_t* HWY_RESTRICT out, const std::uint32_t* HWY_RESTRICT from,
+                      int n) const {
+    std::memcpy(out, from, std::size_t(n) * sizeof(std::uint32_t));
+  }
+};
+
+struct KeyOp {
+  static constexpr bool kReadsDestination = true;
+  std::uint32_t key;  // low 24 bits
+  HWY_INLINE V apply(D d, V s, V dst) const {
+    return hn::IfThenElse(hn::Eq(hn::And(s, hn::Set(d, 0x00FFFFFFu)), hn::Set(d, key)), dst, s);
+  }
+  HWY_INLINE std::uint32_t apply_one(std::uint32_t s, std::uint32_t dst) const {
+    return (s & 0x00FFFFFFu) == key ? dst : s;
+  }
+  // Plain loops for the one-lane tier, which the compiler vectorizes with the
+  // architecture's baseline instructions.
+  HWY_INLINE void row(std::uint32_t* HWY_RESTRICT out, const std::uint32_t* HWY_RESTRICT from,
+                      int n) const {
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t v = from[i];
+      out[i] = (v & 0x00FFFFFFu) == key ? out[i] : v;
+    }
+  }
+};
+
+struct BlendOp {
+  static constexpr bool kReadsDestination = true;
+  std::uint32_t alpha;  // 1..254
+  HWY_INLINE V apply(D d, V s, V dst) const {
+#if HWY_TARGET == HWY_SCALAR
+    (void)d;
+    return V(common::blend_pixel(hn::GetLane(s), hn::GetLane(dst), alpha));
+#elif defined(ZORVEK_BLEND_MADDUBS)
+    const hn::Repartition<std::uint16_t, D> d16;
+    const auto weights =
+        hn::BitCast(d, hn::Set(d16, static_cast<std::uint16_t>(alpha | ((255 - alpha) << 8))));
+    return V{blend_raw(s.raw, dst.raw, weights.raw)};
+#else
+    // Even bytes (blue, red) and odd bytes (green, alpha) each widened in place.
+    const hn::Repartition<std::uint16_t, D> d16;
+    const auto low = hn::Set(d16, 0x00FF);
+    const auto a = hn::Set(d16, static_cast<std::uint16_t>(alpha));
+    const auto ia = hn::Set(d16, static_cast<std::uint16_t>(255 - alpha));
+    const auto bias = hn::Set(d16, 128);
+    const auto m257 = hn::Set(d16, 257);
+    const auto sv = hn::BitCast(d16, s);
+    const auto dv = hn::BitCast(d16, dst);
+    const auto t_even =
+        hn::Add(hn::Add(hn::Mul(hn::And(sv, low), a), hn::Mul(hn::And(dv, low), ia)), bias);
+    const auto t_odd = hn::Add(
+        hn::Add(hn::Mul(hn::ShiftRight<8>(sv), a), hn::Mul(hn::ShiftRight<8>(dv), ia)), bias);
+    return hn::BitCast(
+        d, hn::Or(hn::MulHigh(t_even, m257), hn::ShiftLeft<8>(hn::MulHigh(t_odd, m257))));
+#endif
+  }
+  HWY_INLINE std::uint32_t apply_one(std::uint32_t s, std::uint32_t dst) const {
+    return common::blend_pixel(s, dst, alpha);
+  }
+  HWY_INLINE void row(std::uint32_t* HWY_RESTRICT out, const std::uint32_t* HWY_RESTRICT from,
+                      int n) const {
+    // Even bytes (blue, red) and odd bytes (green, alpha) of each 16-bit half apart.
+    auto* HWY_RESTRICT o = reinterpret_cast<std::uint16_t*>(out);
+    const auto* HWY_RESTRICT f = reinterpret_cast<const std::uint16_t*>(from);
+    const std::uint16_t a = static_cast<std::uint16_t>(alpha);
+    const std::uint16_t ia = static_cast<std::uint16_t>(255 - alpha);
+    for (int j = 0; j < 2 * n; ++j) {
+      const std::uint16_t sv = f[j], dv = o[j];
+      const auto even = static_cast<std::uint16_t>((sv & 0xFF) * a + (dv & 0xFF) * ia + 128);
+      const auto odd = static_cast<std::uint16_t>((sv >> 8) * a + (dv >> 8) * ia + 128);
+      o[j] = static_cast<std::uint16_t>(((std::uint32_t(even) * 257u) >> 16) |
+                                        (((std::uint32_t(odd) * 257u) >> 16) << 8));
+    }
+  }
+};
+
+// Where the destination pixels under a stretch come from: the row itself, or (for the
+// first stretch on a row that is being filled) the fill colour.
+struct InPlace {
+  HWY_INLINE V load(D d, const std::uint32_t* p) const { return hn::LoadU(d, p); }
+  HWY_INLINE std::uint32_t one(const std::uint32_t* p) const { return *p; }
+};
+struct OverFill {
+  std::uint32_t pixel;
+  HWY_INLINE V load(D d, const std::uint32_t*) const { return hn::Set(d, pixel); }
+  HWY_INLINE std::uint32_t one(const std::uint32_t*) const { return pixel; }
+};
+
+template <class Op, class Under>
+HWY_INLINE void put(D d, V s, std::uint32_t* HWY_RESTRICT out, const Op& op, const Under& under) {
+  if constexpr (Op::kReadsDestination) {
+    hn::StoreU(op.apply(d, s, under.load(d, out)), d, out);
+  } else {
+    hn::StoreU(s, d, out);
+  }
+}
+
+// Fewer than one vector of pixels, through a vector on the stack.
+template <class Op, class Under>
+HWY_INLINE void put_partial(D d, const std::uint32_t* HWY_RESTRICT pixels, int count,
+                            std::uint32_t* HWY_RESTRICT out, const Op& op, const Under& under) {
+  HWY_ALIGN std::uint32_t s[HWY_MAX_BYTES / sizeof(std::uint32_t)] = {};
+  HWY_ALIGN std::uint32_t t[HWY_MAX_BYTES / sizeof(std::uint32_t)] = {};
+  for (int i = 0; i < count; ++i) {
+    s[i] = pixels[i];
+    t[i] = under.one(out + i);
+  }
+  hn::Store(op.apply(d, hn::Load(d, s), hn::Load(d, t)), d, t);
+  for (int i = 0; i < count; ++i) out[i] = t[i];
+}
+
+// Contiguous source pixels [from, from + count) into out; `ahead` is the same place in
+// the source row read next.
+template <class Op, class Under>
+HWY_INLINE void draw_run(std::uint32_t* HWY_RESTRICT out, const std::uint32_t* HWY_RESTRICT from,
+                         const std::uint32_t* ahead, int count, const Op& op,
+                         const Under& under) {
+  const D d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const int per_line = std::max(1, 16 / lanes);  // vectors per 64-byte cache line
+  int i = 0;
+  for (; i + per_line * lanes <= count; i += per_line * lanes) {
+    hwy::Prefetch(ahead + i);
+    for (int k = 0; k < per_line; ++k) {
+      put(d, hn::LoadU(d, from + i + k * lanes), out + i + k * lanes, op, under);
+    }
+  }
+  for (; i + lanes <= count; i += lanes) put(d, hn::LoadU(d, from + i), out + i, op, under);
+  if (i < count) put_partial(d, from + i, count - i, out + i, op, under);
+}
+
+#if HWY_TARGET == HWY_SCALAR
+// The plan's source pixels of row `srow` side by side, gathered run by run; kept while
+// the next destination row samples the same source row.
+HWY_INLINE const std::uint32_t* gathered_line(Plan& p, const std::uint32_t* srow) {
+  if (p.line_source == srow) return p.line;
+  for (int g = 0; g < p.groups;) {
+    const int run = p.kind[g] >> 2;
+    std::memcpy(p.line + g, srow + p.base[g], std::size_t(run) * sizeof(std::uint32_t));
+    g += run;
+  }
+  p.line_source = srow;
+  return p.line;
+}
+
+template <class Op, class Under>
+HWY_INLINE void draw_segment(Plan& p, std::uint32_t* HWY_RESTRICT row,
+                             const std::uint32_t* HWY_RESTRICT srow, const std::uint32_t* ahead,
+                             const Op& op, const Under& under) {
+  std::uint32_t* HWY_RESTRICT out = row + p.x0;
+  if constexpr (std::is_same_v<Under, OverFill> && Op::kReadsDestination) {
+    std::fill_n(out, p.n, under.pixel);
+  }
+  (void)ahead;
+  (void)under;
+  if (p.contiguous) {
+    op.row(out, srow + p.first_col, p.n);
+  } else if (p.direct_runs) {
+    for (int g = 0; g < p.groups;) {
+      const int run = p.kind[g] >> 2;
+      op.row(out + g, srow + p.base[g], run);
+      g += run;
+    }
+  } else {
+    op.row(out, gathered_line(p, srow), p.n);
+  }
+}
+#else
+// Draws plan `p` into destination row `row` from source row `srow`.
+template <class Op, class Under>
+HWY_INLINE void draw_segment(Plan& p, std::uint32_t* HWY_RESTRICT row,
+                             const std::uint32_t* HWY_RESTRICT srow, const std::uint32_t* ahead,
+                             const Op& op, const Under& under) {
+  std::uint32_t* HWY_RESTRICT out = row + p.x0;
+  if (p.contiguous) {
+    draw_run(out, srow + p.first_col, ahead + p.first_col, p.n, op, under);
+    return;
+  }
+  const D d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const hn::RebindToSigned<D> di;
+  const auto top_lane = hn::Set(di, lanes - 1);
+  const auto lane_count = hn::Set(di, lanes);
+  const std::int32_t* HWY_RESTRICT cols = p.cols;
+  const std::int32_t* HWY_RESTRICT kind = p.kind;
+  const std::int32_t* HWY_RESTRICT base = p.base;
+  const std::int32_t* HWY_RESTRICT rel = p.rel;
+  const int groups = p.groups;
+  for (int g = 0; g < groups;) {
+    const std::int32_t word = kind[g];
+    const std::uint32_t* HWY_RESTRICT from = srow + base[g];
+    std::uint32_t* HWY_RESTRICT to = out + g * lanes;
+    switch (word & 3) {
+      case common::kContiguous: {
+        const int run = word >> 2;
+        draw_run(to, from, ahead + base[g], run * lanes, op, under);
+        g += run;
+        continue;
+      }
+      case common::kOneLoad: {
+        if ((g & 1) == 0) hwy::Prefetch(ahead + base[g]);
+        const auto idx = hn::IndicesFromVec(d, hn::LoadU(di, rel + g * lanes));
+        put(d, hn::TableLookupLanes(hn::LoadU(d, from), idx), to, op, under);
+        break;
+      }
+      case common::kTwoLoads: {
+        hwy::Prefetch(ahead + base[g]);
+        const auto r = hn::LoadU(di, rel + g * lanes);
+        const auto first = hn::TableLookupLanes(hn::LoadU(d, from),
+                                                hn::IndicesFromVec(d, hn::Min(r, top_lane)));
+        const auto second = hn::TableLookupLanes(
+            hn::LoadU(d, from + lanes),
+            hn::IndicesFromVec(d, hn::Sub(hn::Max(r, lane_count), lane_count)));
+        const auto in_first = hn::RebindMask(d, hn::Lt(r, lane_count));
+        put(d, hn::IfThenElse(in_first, first, second), to, op, under);
+        break;
+      }
+      default: {
+        HWY_ALIGN std::uint32_t gathered[HWY_MAX_BYTES / sizeof(std::uint32_t)];
+        const std::int32_t* c = cols + g * lanes;
+        for (int i = 0; i < lanes; ++i) gathered[i] = srow[c[i]];
+        put(d, hn::Load(d, gathered), to, op, under);
+        break;
+      }
+    }
+    ++g;
+  }
+  const int done = groups * lanes;
+  if (done < p.n) {
+    HWY_ALIGN std::uint32_t gathered[HWY_MAX_BYTES / sizeof(std::uint32_t)];
+    for (int i = done; i < p.n; ++i) gathered[i - done] = srow[cols[i]];
+    put_partial(d, gathered, p.n - done, out + done, op, under);
+  }
+}
+#endif
+
+// Plans the columns and rows of `s` inside the writable part; false when it draws nothing.
+bool plan_stretch(const Job& job, const Stretch& s, Plan& p, std::vector<std::int32_t>& ints) {
+  const D d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  std::int64_t x0 = std::max<std::int64_t>(s.dx, job.left);
+  std::int64_t x1 = std::min<std::int64_t>(std::int64_t(s.dx) + s.dw, job.right);
+  const std::int64_t y0 = std::max<std::int64_t>(s.dy, job.top);
+  const std::int64_t y1 = std::min<std::int64_t>(std::int64_t(s.dy) + s.dh, job.bottom);
+  if (x0 >= x1 || y0 >= y1) return false;
+  p = Plan{};
+  p.s = &s;
+  p.y0 = int(y0);
+  p.y1 = int(y1);
+  p.rows = Stepper(y0 - s.dy, s.sh, s.dh);
+
+  if (s.sw == s.dw) {
+    // One source column per destination column: trim to the source image directly.
+    std::int64_t first = s.sx + (x0 - s.dx);
+    if (first < 0) {
+      x0 -= first;
+      first = 0;
+    }
+    x1 = std::min<std::int64_t>(x1, x0 + (s.src_width - first));
+    if (x0 >= x1) return false;
+    p.x0 = int(x0);
+    p.n = int(x1 - x0);
+    p.contiguous = true;
+    p.first_col = int(first);
+    return true;
+  }
+
+  // Source column of every destination column, then trimmed to the source image (the
+  // mapping never decreases, so the columns that sample inside form one run).
+  const std::size_t at = ints.size();
+  const std::int64_t count = x1 - x0;
+  ints.resize(at + std::size_t(count) * 2 + std::size_t(count / lanes + 1) * 2);
+  std::int32_t* cols = ints.data() + at;
+  Stepper step(x0 - s.dx, s.sw, s.dw);
+  for (std::int64_t i = 0; i < count; ++i, step.advance()) cols[i] = std::int32_t(s.sx + step.q);
+  std::int64_t lo = 0, hi = count;
+  while (lo < hi && cols[lo] < 0) ++lo;
+  while (hi > lo && cols[hi - 1] >= s.src_width) --hi;
+  if (lo >= hi) return false;
+  const int n = int(hi - lo);
+  p.x0 = int(x0 + lo);
+  p.n = n;
+  // Offsets rather than pointers: `ints` may still grow for later plans.
+  const std::size_t rel_at = at + std::size_t(count);
+  const std::size_t base_at = rel_at + std::size_t(count);
+  const int groups = n / lanes;
+  const std::size_t kind_at = base_at + std::size_t(groups);
+  p.cols_at = at + std::size_t(lo);
+  p.rel_at = rel_at;
+  p.base_at = base_at;
+  p.kind_at = kind_at;
+  p.groups = groups;
+  const std::int32_t* c = cols + lo;
+  std::int32_t* rel = ints.data() + rel_at;
+  std::int32_t* base = ints.data() + base_at;
+  std::int32_t* kind = ints.data() + kind_at;
+  for (int g = 0; g < groups; ++g) {
+    const std::int32_t* gc = c + g * lanes;
+    const std::int32_t first = gc[0];
+    const std::int32_t last = gc[lanes - 1];
+    std::int32_t* gr = rel + g * lanes;
+    bool in_order = last - first == lanes - 1;
+    for (int i = 1; in_order && i < lanes; ++i) in_order = gc[i] == first + i;
+    if (in_order) {
+      kind[g] = common::kContiguous;
+      base[g] = first;
+      continue;
+    }
+    kind[g] = common::kScalar;
+    base[g] = 0;
+    for (int loads = 1; loads <= 2; ++loads) {
+      // Load start, moved back at the right edge so the load stays inside the row.
+      const std::int32_t reach = std::int32_t(loads * lanes);
+      const std::int32_t start = std::min(first, std::int32_t(s.src_width) - reach);
+      if (start >= 0 && last - start < reach) {
+        kind[g] = loads == 1 ? common::kOneLoad : common::kTwoLoads;
+        base[g] = start;
+        for (int i = 0; i < lanes; ++i) gr[i] = gc[i] - start;
+        break;
+      }
+    }
+  }
+  // Contiguous groups that continue one another form runs, drawn like a 1:1 copy; the
+  // first group of a run holds its length.
+  for (int g = groups - 1, run = 0; g >= 0; --g) {
+    if (kind[g] != common::kContiguous) {
+      run = 0;
+      continue;
+    }
+    const bool continued = run > 0 && base[g + 1] == base[g] + lanes;
+    run = continued ? run + 1 : 1;
+    kind[g] = common::kContiguous | (run << 2);
+  }
+  int runs = 0;
+  for (int g = 0; g < groups; g += kind[g] >> 2) {
+    if ((kind[g] & 3) != common::kContiguous) {
+      runs = groups;
+      break;
+    }
+    ++runs;
+  }
+  p.direct_runs = std::int64_t(runs) * 32 <= n;
+  return true;
+}
+
+HWY_INLINE void fill_row(std::uint32_t* HWY_RESTRICT out, int n, std::uint32_t pixel) {
+  if (n > 0) std::fill_n(out, n, pixel);
+}
+
+template <class Under>
+HWY_INLINE void draw_plan(Plan& p, std::uint32_t* row, const std::uint32_t* srow,
+                          const std::uint32_t* ahead, const Under& under) {
+  const Stretch& s = *p.s;
+  if (s.keyed) {
+    draw_segment(p, row, srow, ahead, KeyOp{s.key & 0x00FFFFFFu}, under);
+  } else if (s.alpha >= 255) {
+    draw_segment(p, row, srow, ahead, CopyOp{}, under);
+  } else {
+    draw_segment(p, row, srow, ahead, BlendOp{std::uint32_t(s.alpha)}, under);
+  }
+}
+
+void RunJob(const Job& job) {
+  if (job.left >= job.right || job.top >= job.bottom) return;
+  Scratch& sc = scratch();
+  sc.ints.clear();
+  sc.plans.clear();
+  for (int k = 0; k < job.stretch_count; ++k) {
+    const Stretch& s = job.stretches[k];
+    if (!s.keyed && s.alpha <= 0) continue;  // leaves the destination as it is
+    Plan p;
+    if (!plan_stretch(job, s, p, sc.ints)) continue;
+    p.covers_width = !s.keyed && s.alpha >= 255 && p.x0 <= job.left && p.x0 + p.n >= job.right;
+    sc.plans.push_back(p);
+  }
+  // Offsets become pointers now that the scratch has stopped growing.
+  const std::int32_t* ints = sc.ints.data();
+  std::size_t line_total = 0;
+  for (Plan& p : sc.plans) {
+    if (p.contiguous) continue;
+    p.cols = ints + p.cols_at;
+    p.rel = ints + p.rel_at;
+    p.base = ints + p.base_at;
+    p.kind = ints + p.kind_at;
+    p.line_at = line_total;
+    if (HWY_TARGET == HWY_SCALAR && !p.direct_runs) line_total += std::size_t(p.n);
+  }
+  if (sc.lines.size() < line_total) sc.lines.resize(line_total);
+  for (Plan& p : sc.plans) {
+    if (!p.contiguous) p.line = sc.lines.data() + p.line_at;
+  }
+
+  int top = job.top, bottom = job.bottom;
+  if (!job.fill) {
+    if (sc.plans.empty()) return;
+    top = bottom;
+    int lowest = job.top;
+    for (const Plan& p : sc.plans) {
+      top = std::min(top, p.y0);
+      lowest = std::max(lowest, p.y1);
+    }
+    bottom = lowest;
+  }
+  const std::size_t count = sc.plans.size();
+  for (int y = top; y < bottom; ++y) {
+    std::uint32_t* row = job.dst + std::ptrdiff_t(y) * job.dst_stride;
+    // The last opaque copy over the whole writable width hides the fill and the stretches
+    // before it on this row.
+    std::size_t first = 0;
+    bool pending_fill = job.fill;
+    for (std::size_t i = count; i-- > 0;) {
+      const Plan& p = sc.plans[i];
+      if (p.covers_width && y >= p.y0 && y < p.y1) {
+        first = i;
+        pending_fill = false;
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      Plan& p = sc.plans[i];
+      if (y < p.y0 || y >= p.y1) continue;
+      const Stretch& s = *p.s;
+      const std::int64_t sy = s.sy + p.rows.q;
+      p.rows.advance();
+      if (i < first || sy < 0 || sy >= s.src_height) continue;
+      const std::uint32_t* srow = s.src + sy * s.src_stride;
+      // The source row that this stretch reads next, fetched while this one is drawn.
+      const std::int64_t next = s.sy + p.rows.q;
+      const std::uint32_t* ahead =
+          y + 1 < p.y1 && next >= 0 && next < s.src_height ? s.src + next * s.src_stride : srow;
+      if (pending_fill) {
+        // The first stretch on the row draws over the fill colour; the fill itself covers
+        // only the columns beside it.
+        fill_row(row + job.left, p.x0 - job.left, job.fill_pixel);
+        fill_row(row + p.x0 + p.n, job.right - (p.x0 + p.n), job.fill_pixel);
+        draw_plan(p, row, srow, ahead, OverFill{job.fill_pixel});
+        pending_fill = false;
+      } else {
+        draw_plan(p, row, srow, ahead, InPlace{});
+      }
+    }
+    if (pending_fill) fill_row(row + job.left, job.right - job.left, job.fill_pixel);
+  }
+}
+
+std::int64_t CurrentTier() { return HWY_TARGET; }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace blit
+}  // namespace zorvek
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace zorvek::blit {
+
+HWY_EXPORT(RunJob);
+HWY_EXPORT(CurrentTier);
+
+namespace {
+std::int64_t forced_tier = 0;
+}
+
+void run(const Job& job) { HWY_DYNAMIC_DISPATCH(RunJob)(job); }
+
+std::vector<std::int64_t> available_tiers() {
+  hwy::SetSupportedTargetsForTest(0);
+  const std::int64_t supported = hwy::SupportedTargets() & HWY_TARGETS;
+  force_tier(forced_tier);
+  std::vector<std::int64_t> tiers;
+  for (std::int64_t t = supported; t != 0; t &= t - 1) tiers.push_back(t & -t);
+  return tiers;
+}
+
+std::int64_t baseline_tier() { return HWY_STATIC_TARGET; }
+
+void force_tier(std::int64_t tier) {
+  forced_tier = tier;
+  hwy::SetSupportedTargetsForTest(tier);
+  hwy::GetChosenTarget().Update(hwy::SupportedTargets());
+}
+
+const char* tier_name() { return hwy::TargetName(HWY_DYNAMIC_DISPATCH(CurrentTier)()); }
+const char* tier_name(std::int64_t tier) { return hwy::TargetName(tier); }
+
+}  // namespace zorvek::blit
+#endif  // HWY_ONCE

@@ -1,0 +1,67 @@
+#pragma once
+// Scanline kernels behind the blits and the compositor. A job describes one destination
+// image, the part of it that may be written, an optional fill and a list of stretches
+// drawn in order; the kernels walk the destination row by row and draw every stretch
+// into a row while it is in cache. The kernels are compiled for every SIMD tier Highway
+// knows and the best one the CPU has runs, unless a tier is forced (tests, benchmark).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+
+#include "platform/colour.h"
+
+namespace zorvek::blit {
+
+// One nearest-neighbour stretch of a source rectangle into a destination rectangle.
+// Both rectangles have positive width and height; the destination may reach beyond the
+// writable part (it is clipped) and the source may reach beyond the source image
+// (samples that fall outside are skipped).
+struct Stretch {
+  const std::uint32_t* src = nullptr;  // pixel (0, 0) of the source image
+  std::ptrdiff_t src_stride = 0;       // in pixels
+  int src_width = 0;
+  int src_height = 0;
+  int dx = 0, dy = 0, dw = 0, dh = 0;  // destination rectangle
+  int sx = 0, sy = 0, sw = 0, sh = 0;  // source rectangle
+  bool keyed = false;
+  std::uint32_t key = 0;  // keyed: pixels whose low 24 bits equal key's are skipped
+  int alpha = 255;        // not keyed: 0..255 constant alpha
+};
+
+struct Job {
+  std::uint32_t* dst = nullptr;  // pixel (0, 0) of the destination image
+  std::ptrdiff_t dst_stride = 0; // in pixels
+  // Writable part, right and bottom exclusive, inside the destination image.
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool fill = false;             // fill the writable part with fill_pixel first
+  std::uint32_t fill_pixel = 0;
+  const Stretch* stretches = nullptr;
+  int stretch_count = 0;
+};
+
+// Stretches of `s` of `src` (a 32-bit image) into `d` as alpha_blend and transparent_blt
+// draw them; false when that call copies nothing for its rectangles.
+bool alpha_stretch(const QImage& src, const QRect& d, const QRect& s, int alpha,
+                   Stretch& out);
+bool key_stretch(const QImage& src, const QRect& d, const QRect& s, Colour key,
+                 Stretch& out);
+// `image` when its pixels are 32-bit words, else a 32-bit copy of it kept in `held`.
+const QImage& pixels_of(const QImage& image, QImage& held);
+
+// Draws the job with the current tier.
+void run(const Job& job);
+
+// Tiers compiled into the kernels that this CPU can run, best first (Highway target bits).
+std::vector<std::int64_t> available_tiers();
+// The lowest tier, which every CPU of this architecture runs.
+std::int64_t baseline_tier();
+// Forces `tier` for all later runs; 0 goes back to the best available.
+void force_tier(std::int64_t tier);
+// Name of the tier that run() uses now, e.g. "AVX2".
+const char* tier_name();
+const char* tier_name(std::int64_t tier);
+
+}  // namespace zorvek::blit

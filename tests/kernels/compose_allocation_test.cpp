@@ -1,0 +1,54 @@
+// compose_canvas runs on every pointer move: once its scratch has grown it allocates
+// nothing more.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "workspace/compositor.h"
+#include "workspace/layer_stack.h"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<int> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting) ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace zorvek {
+namespace {
+
+TEST(ComposeAllocation, SteadyStateComposeAllocatesNothing) {
+  LayerStack stack;
+  stack.canvas.set_outer_size(QSize(300, 120));
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    LayerSlot& slot = stack.slot(k);
+    slot.bitmap.set_outer_size(QSize(250 + 10 * k, 100 + k));
+    slot.frame = {float(k) - 3.5f, 2, 300.0f - 7 * k, 118};
+    slot.preview = 1;
+    slot.transparent = k % 2;
+    slot.opacity = 50 * k;
+  }
+  compose_canvas(stack);
+  compose_canvas(stack, QRect(10, 10, 50, 50));
+  const uchar* canvas_pixels = stack.canvas.image().constBits();
+  allocations = 0;
+  counting = true;
+  for (int i = 0; i < 3; ++i) {
+    compose_canvas(stack);
+    compose_canvas(stack, QRect(10, 10, 50, 50));
+  }
+  counting = false;
+  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(stack.canvas.image().constBits(), canvas_pixels);  // drawn in place
+}
+
+}  // namespace
+}  // namespace zorvek

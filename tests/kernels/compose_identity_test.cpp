@@ -1,0 +1,318 @@
+// The compositor's fast kernels against a plain per-pixel reference, on every SIMD tier
+// this machine can run, over randomized scenes with fixed seeds.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "platform/blit_kernels.h"
+#include "platform/colour.h"
+#include "workspace/compositor.h"
+#include "workspace/layer_stack.h"
+
+namespace zorvek {
+namespace {
+
+// ---- Reference: straightforward loops, written apart from the kernels. ----
+
+int nearest_even(float v) {
+  // The default floating-point rounding mode rounds halves to even.
+  return int(std::nearbyint(double(v)));
+}
+
+// Source index for destination index i of a stretch of `from` pixels into `to` pixels.
+std::int64_t sample(std::int64_t i, std::int64_t from, std::int64_t to) {
+  return ((2 * i + 1) * from) / (2 * to);
+}
+
+QRgb blend_reference(QRgb s, QRgb d, int a) {
+  QRgb r = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int sc = int((s >> shift) & 0xFF), dc = int((d >> shift) & 0xFF);
+    const int t = sc * a + dc * (255 - a);
+    r |= QRgb((t + 127) / 255) << shift;
+  }
+  return r;
+}
+
+// What a full compose makes of `stack`, for every pixel of `clip` (canvas coordinates).
+QImage reference_compose(const LayerStack& stack, const QRect& clip, QImage canvas) {
+  const QRect area = clip & canvas.rect();
+  const QRgb back = resolve(stack.canvas.back_colour());
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) canvas.setPixel(x, y, back);
+  }
+  if (!stack.background.isNull()) {
+    const QImage bg = stack.background.convertToFormat(QImage::Format_RGB32);
+    const int wc = stack.canvas.outer_size().width(), hc = stack.canvas.outer_size().height();
+    const int wp = bg.width(), hp = bg.height();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const int i = x - 1, j = y - 1;
+        if (i < 0 || j < 0 || i >= wc || j >= hc) continue;
+        const std::int64_t sx = sample(i, wp + 2, wc), sy = sample(j, hp + 2, hc);
+        if (sx < wp && sy < hp) canvas.setPixel(x, y, bg.pixel(int(sx), int(sy)));
+      }
+    }
+  }
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    const LayerSlot& slot = stack.slot(k);
+    if (slot.preview != 1) continue;
+    const int dx = nearest_even(slot.frame.left), dy = nearest_even(slot.frame.top);
+    const int dw = nearest_even(slot.frame.width), dh = nearest_even(slot.frame.height);
+    const QImage& bm = slot.bitmap.image();
+    const int sw = bm.width(), sh = bm.height();
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) continue;
+    const QRgb key = resolve(slot.key) & 0xFFFFFF;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        if (x < dx || y < dy || x >= dx + dw || y >= dy + dh) continue;
+        const QRgb s = bm.pixel(int(sample(x - dx, sw, dw)), int(sample(y - dy, sh, dh)));
+        if (slot.transparent != 0) {
+          if ((s & 0xFFFFFF) != key) canvas.setPixel(x, y, s);
+        } else {
+          canvas.setPixel(x, y, blend_reference(s, canvas.pixel(x, y), slot.opacity));
+        }
+      }
+    }
+  }
+  return canvas;
+}
+
+// ---- Random scenes. ----
+
+QRgb random_colour(std::mt19937& rng, const std::vector<QRgb>& palette) {
+  return palette[rng() % palette.size()];
+}
+
+void paint_random(QImage& image, std::mt19937& rng, const std::vector<QRgb>& palette) {
+  // Blocks of one colour beside single pixels, so keys appear in runs and alone.
+  const int block = 1 + int(rng() % 4);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const unsigned seed = unsigned((x / block) * 7919 + (y / block) * 104729);
+      const QRgb c = (rng() % 4 == 0) ? random_colour(rng, palette)
+                                       : palette[seed % palette.size()];
+      image.setPixel(x, y, 0xFF000000u | c);
+    }
+  }
+}
+
+float random_coordinate(std::mt19937& rng, int span) {
+  // Whole numbers, halves (to exercise rounding to even) and other fractions.
+  const int whole = int(rng() % unsigned(3 * span)) - span;
+  switch (rng() % 3) {
+    case 0: return float(whole);
+    case 1: return float(whole) + 0.5f;
+    default: return float(whole) + float(rng() % 100) / 100.0f;
+  }
+}
+
+float random_size(std::mt19937& rng, int canvas) {
+  switch (rng() % 4) {
+    case 0: return float(1 + rng() % 9);                 // 1 to 9 pixels
+    case 1: return float(1 + rng() % unsigned(canvas));  // up to the canvas
+    case 2: return float(canvas + int(rng() % unsigned(2 * canvas)));  // beyond it
+    default: return float(rng() % unsigned(4 * canvas)) / 2.0f;  // halves, maybe 0
+  }
+}
+
+void random_scene(LayerStack& stack, std::mt19937& rng) {
+  const int cw = 3 + int(rng() % 70), ch = 2 + int(rng() % 12);
+  stack.canvas.set_outer_size(QSize(cw + 2, ch + 2));
+  const std::vector<QRgb> palette = {0xFFFFFF, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF,
+                                     0x123456, 0xFEDCBA, 0x808080, 0x7F8081, QRgb(rng() & 0xFFFFFF)};
+  stack.canvas.set_back_colour(rng() % 2 ? kWindowBackground : rgb_colour(10, 200, 30));
+  stack.background = QImage();
+  if (rng() % 3 == 0) {
+    QImage bg(1 + int(rng() % unsigned(cw + 10)), 1 + int(rng() % unsigned(ch + 6)),
+              QImage::Format_RGB32);
+    paint_random(bg, rng, palette);
+    stack.background = bg;
+  }
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    LayerSlot& slot = stack.slot(k);
+    // Bitmaps from 1 pixel to wider than the canvas (zoomed in and out).
+    const int bw = 1 + int(rng() % unsigned(rng() % 2 ? 12 : 2 * cw + 20));
+    const int bh = 1 + int(rng() % unsigned(rng() % 2 ? 6 : 2 * ch + 6));
+    slot.bitmap.set_outer_size(QSize(bw + 4, bh + 4));
+    paint_random(slot.bitmap.image_for_write(), rng, palette);
+    if (rng() % 4 == 0) {
+      // Frame over the whole canvas, as at start-up.
+      slot.frame = {0, 0, float(cw + 2), float(ch + 2)};
+    } else {
+      slot.frame = {random_coordinate(rng, cw), random_coordinate(rng, ch),
+                    random_size(rng, cw), random_size(rng, ch)};
+    }
+    const int flags[] = {0, 1, 1, 1, 2, -1};
+    slot.preview = flags[rng() % 6];
+    const int transparent[] = {0, 0, 1, 3};
+    slot.transparent = transparent[rng() % 4];
+    const Colour keys[] = {kCaptionText, from_qrgb(palette[rng() % palette.size()]),
+                           rgb_colour(1, 2, 3)};
+    slot.key = keys[rng() % 3];
+    const int opacities[] = {0, 255, 128, 1, 254, int(rng() % 256)};
+    slot.opacity = opacities[rng() % 6];
+  }
+}
+
+std::string describe(const LayerStack& stack) {
+  std::string text = "canvas " + std::to_string(stack.canvas.scale_width()) + "x" +
+                     std::to_string(stack.canvas.scale_height());
+  if (!stack.background.isNull()) {
+    text += " background " + std::to_string(stack.background.width()) + "x" +
+            std::to_string(stack.background.height());
+  }
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    const LayerSlot& s = stack.slot(k);
+    text += "\n slot " + std::to_string(k) + ": preview " + std::to_string(s.preview) +
+            " transparent " + std::to_string(s.transparent) + " opacity " +
+            std::to_string(s.opacity) + " bitmap " + std::to_string(s.bitmap.scale_width()) +
+            "x" + std::to_string(s.bitmap.scale_height()) + " frame " +
+            std::to_string(s.frame.left) + "," + std::to_string(s.frame.top) + " " +
+            std::to_string(s.frame.width) + "x" + std::to_string(s.frame.height);
+  }
+  return text;
+}
+
+// First differing pixel inside `rect`, or an empty string.
+std::string first_difference(const QImage& got, const QImage& want, const QRect& rect) {
+  const QRect area = rect & got.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (got.pixel(x, y) != want.pixel(x, y)) {
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, "at (%d, %d): got %08X, want %08X", x, y,
+                      got.pixel(x, y), want.pixel(x, y));
+        return buffer;
+      }
+    }
+  }
+  return {};
+}
+
+class EveryTier : public ::testing::Test {
+ protected:
+  void TearDown() override { blit::force_tier(0); }
+};
+
+TEST_F(EveryTier, MoreThanTheBaselineIsCheckedWhereTheCpuHasIt) {
+  const auto tiers = blit::available_tiers();
+  ASSERT_FALSE(tiers.empty());
+  EXPECT_EQ(tiers.back(), blit::baseline_tier());
+  for (std::int64_t tier : tiers) {
+    blit::force_tier(tier);
+    EXPECT_STREQ(blit::tier_name(), blit::tier_name(tier));
+  }
+}
+
+TEST_F(EveryTier, FullComposeMatchesTheReference) {
+  ASSERT_EQ(std::fegetround(), FE_TONEAREST);
+  for (std::int64_t tier : blit::available_tiers()) {
+    blit::force_tier(tier);
+    SCOPED_TRACE(blit::tier_name());
+    std::mt19937 rng(20240611);
+    for (int scene = 0; scene < 600; ++scene) {
+      LayerStack stack;
+      random_scene(stack, rng);
+      compose_canvas(stack);
+      const QImage want = reference_compose(stack, stack.canvas.image().rect(),
+                                            stack.canvas.image());
+      const std::string diff =
+          first_difference(stack.canvas.image(), want, stack.canvas.image().rect());
+      ASSERT_EQ(diff, "") << "scene " << scene << "\n" << describe(stack);
+    }
+  }
+}
+
+TEST_F(EveryTier, ClippedComposeEqualsFullComposeInsideAndLeavesTheRest) {
+  for (std::int64_t tier : blit::available_tiers()) {
+    blit::force_tier(tier);
+    SCOPED_TRACE(blit::tier_name());
+    std::mt19937 rng(77);
+    for (int scene = 0; scene < 300; ++scene) {
+      LayerStack stack;
+      random_scene(stack, rng);
+      compose_canvas(stack);
+      const QImage full = stack.canvas.image().copy();
+      // Scribble over the canvas, then recompose part of it.
+      QImage& canvas = stack.canvas.image_for_write();
+      for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) canvas.setPixel(x, y, 0xFF000000u | rng());
+      }
+      const QImage before = canvas.copy();
+      const int w = canvas.width(), h = canvas.height();
+      const QRect clip(int(rng() % unsigned(w + 4)) - 2, int(rng() % unsigned(h + 4)) - 2,
+                       int(rng() % unsigned(w + 2)), int(rng() % unsigned(h + 2)));
+      compose_canvas(stack, clip);
+      EXPECT_EQ(stack.canvas.clip_rect(), stack.canvas.image().rect());
+      const QImage& after = stack.canvas.image();
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const QRgb want = clip.contains(x, y) ? full.pixel(x, y) : before.pixel(x, y);
+          ASSERT_EQ(after.pixel(x, y), want)
+              << "scene " << scene << " at (" << x << ", " << y << ") clip " << clip.x() << ","
+              << clip.y() << " " << clip.width() << "x" << clip.height() << "\n"
+              << describe(stack);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(EveryTier, ClipAlreadySetOnTheCanvasIsRestored) {
+  LayerStack stack;
+  stack.canvas.set_outer_size(QSize(12, 8));
+  stack.canvas.set_clip(QRect(2, 1, 3, 3));
+  compose_canvas(stack, QRect(0, 0, 5, 5));
+  EXPECT_EQ(stack.canvas.clip_rect(), QRect(2, 1, 3, 3));
+}
+
+// Wide rows reach the vector paths of every tier: near 1:1 stretches (runs broken by a
+// repeated or skipped column), mild and strong zoom out, zoom in, right-edge groups.
+TEST_F(EveryTier, WideStretchesMatchTheReference) {
+  struct Case {
+    int canvas, bitmap;
+    float left, width;
+  };
+  const Case cases[] = {
+      {200, 196, 0, 202}, {200, 200, 0, 202}, {200, 205, 0, 202}, {200, 240, -3, 200},
+      {200, 390, 0, 202}, {200, 500, 0, 202}, {200, 1000, 0, 202}, {200, 90, 0, 202},
+      {200, 30, 0.5f, 201}, {200, 200, -7.5f, 150}, {200, 200, 100.5f, 400}, {64, 17, 3, 61},
+  };
+  for (std::int64_t tier : blit::available_tiers()) {
+    blit::force_tier(tier);
+    SCOPED_TRACE(blit::tier_name());
+    std::mt19937 rng(5);
+    for (const Case& c : cases) {
+      for (int keyed = 0; keyed < 2; ++keyed) {
+        LayerStack stack;
+        stack.canvas.set_outer_size(QSize(c.canvas + 2, 5));
+        const std::vector<QRgb> palette = {0xFFFFFF, 0x102030, 0xA0B0C0, 0x00FF00};
+        for (int k = 1; k <= 3; ++k) {
+          LayerSlot& slot = stack.slot(k);
+          slot.bitmap.set_outer_size(QSize(c.bitmap + 4, 3 + 4));
+          paint_random(slot.bitmap.image_for_write(), rng, palette);
+          slot.frame = {c.left + float(k - 1), 0, c.width - float(k - 1), 6};
+          slot.preview = 1;
+          slot.transparent = keyed;
+          slot.key = kCaptionText;
+          slot.opacity = k == 1 ? 255 : 100 * (k - 1);
+        }
+        compose_canvas(stack);
+        const QImage want =
+            reference_compose(stack, stack.canvas.image().rect(), stack.canvas.image());
+        EXPECT_EQ(first_difference(stack.canvas.image(), want, stack.canvas.image().rect()), "")
+            << "canvas " << c.canvas << " bitmap " << c.bitmap << " left " << c.left
+            << " width " << c.width << " keyed " << keyed;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorvek
