@@ -57,14 +57,7 @@ bool reaches(const Surface& dst, const QRect& d) {
 
 void run_one(Surface& dst, const blit::Stretch& stretch) {
   const QRect clip = dst.clip_rect();
-  QImage& out = dst.image_for_write();
-  blit::Job job;
-  job.dst = reinterpret_cast<std::uint32_t*>(out.bits());
-  job.dst_stride = out.bytesPerLine() / 4;
-  job.left = clip.left();
-  job.top = clip.top();
-  job.right = clip.left() + clip.width();
-  job.bottom = clip.top() + clip.height();
+  blit::Job job = blit::job_for(dst.image_for_write(), clip);
   job.stretches = &stretch;
   job.stretch_count = 1;
   blit::run(job);
@@ -89,6 +82,17 @@ bool key_stretch(const QImage& src, const QRect& d, const QRect& s, Colour key,
   out.keyed = true;
   out.key = resolve(key) & 0x00FFFFFFu;
   return true;
+}
+
+Job job_for(QImage& dst, const QRect& writable) {
+  Job job;
+  job.dst = reinterpret_cast<std::uint32_t*>(dst.bits());
+  job.dst_stride = dst.bytesPerLine() / 4;
+  job.left = writable.left();
+  job.top = writable.top();
+  job.right = writable.left() + writable.width();
+  job.bottom = writable.top() + writable.height();
+  return job;
 }
 
 const QImage& pixels_of(const QImage& image, QImage& held) {

@@ -48,6 +48,9 @@ bool alpha_stretch(const QImage& src, const QRect& d, const QRect& s, int alpha,
                    Stretch& out);
 bool key_stretch(const QImage& src, const QRect& d, const QRect& s, Colour key,
                  Stretch& out);
+// A job that writes `writable` (inside dst) of the 32-bit image dst, with no fill and no
+// stretches yet.
+Job job_for(QImage& dst, const QRect& writable);
 // `image` when its pixels are 32-bit words, else a 32-bit copy of it kept in `held`.
 const QImage& pixels_of(const QImage& image, QImage& held);
 

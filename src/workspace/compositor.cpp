@@ -46,14 +46,7 @@ void compose_canvas(LayerStack& stack) {
   }
   if (cleared_first && count == 0) return;
 
-  QImage& out = canvas.image_for_write();
-  blit::Job job;
-  job.dst = reinterpret_cast<std::uint32_t*>(out.bits());
-  job.dst_stride = out.bytesPerLine() / 4;
-  job.left = clip.left();
-  job.top = clip.top();
-  job.right = clip.left() + clip.width();
-  job.bottom = clip.top() + clip.height();
+  blit::Job job = blit::job_for(canvas.image_for_write(), clip);
   job.fill = !cleared_first;
   job.fill_pixel = resolve(canvas.back_colour());
   job.stretches = stretches.data();
