@@ -63,8 +63,11 @@ void LineOverlay::set_visible(bool visible) {
 
 CanvasView::CanvasView(Surface* canvas, QWidget* parent)
     : PictureBox(QStringLiteral("paint_bord"), canvas, parent),
+      client_(new QWidget(this)),
       shape1_(new ShapeOverlay(QStringLiteral("Shape1"), this)),
       line1_(new LineOverlay(QStringLiteral("Line1"), this)) {
+  client_->setObjectName(QStringLiteral("paint_bord_area"));
+  client_->setMouseTracking(true);
   shape1_->set_geometry(QRect(432, 200, 49, 41));
   line1_->set_points(QPoint(0, 8), QPoint(0, 136));
   setMouseTracking(true);
@@ -136,6 +139,12 @@ void CanvasView::paintEvent(QPaintEvent*) {
   invert_overlays(patch, u.topLeft());
   const int b = border_thickness(surface()->border());
   p.drawImage(u.topLeft() + QPoint(b, b), patch);
+}
+
+void CanvasView::resizeEvent(QResizeEvent* event) {
+  PictureBox::resizeEvent(event);
+  const int b = border_thickness(surface()->border());
+  client_->setGeometry(QRect(QPoint(b, b), surface()->area()));
 }
 
 QPoint CanvasView::to_canvas(QPoint widget_pixel) const {

@@ -64,6 +64,10 @@ class CanvasView : public PictureBox {
   CanvasView(Surface* canvas, QWidget* parent);
 
   ShapeOverlay* shape1() const { return shape1_; }
+  // The drawing area inside the border: overlay controls (frames, handles and the like)
+  // are its children, so they sit in canvas pixels and are clipped to the drawing area.
+  // It leaves pointer events to the canvas.
+  QWidget* client() const { return client_; }
   LineOverlay* line1() const { return line1_; }
 
   // The image as shown: the canvas image with the visible overlays inverted into it.
@@ -83,11 +87,13 @@ class CanvasView : public PictureBox {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QPoint to_canvas(QPoint widget_pixel) const;
   QRect overlay_bounds() const;
   void invert_overlays(QImage& patch, QPoint origin) const;
+  QWidget* client_;
   ShapeOverlay* shape1_;
   LineOverlay* line1_;
 };

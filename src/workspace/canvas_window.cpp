@@ -49,7 +49,7 @@ CanvasWindow::CanvasWindow(Workspace& ws)
 
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     auto* frame = new QLabel(k == 3 ? QStringLiteral("layer3") : QStringLiteral("layer %1").arg(k),
-                             paint_bord_);
+                             paint_bord_->client());
     frame->setObjectName(QStringLiteral("layerbord_%1").arg(k));
     frame->setFrameStyle(QFrame::Box | QFrame::Plain);
     frame->setLineWidth(1);
@@ -58,7 +58,7 @@ CanvasWindow::CanvasWindow(Workspace& ws)
     frame->hide();
     frames_[std::size_t(k - 1)] = frame;
 
-    auto* handle = new QLabel(paint_bord_);
+    auto* handle = new QLabel(paint_bord_->client());
     handle->setObjectName(QStringLiteral("resizelayer_%1").arg(k));
     handle->setAutoFillBackground(true);
     QPalette pal = handle->palette();
@@ -114,7 +114,7 @@ void CanvasWindow::layout_canvas(int width, int height) {
 }
 
 QWidget* CanvasWindow::overlay(const QString& name) const {
-  return paint_bord_->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+  return paint_bord_->client()->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
 }
 
 void CanvasWindow::place_frame(int k) {

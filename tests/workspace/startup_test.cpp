@@ -61,6 +61,8 @@ TEST_F(StartupTest, CanvasAndStackAreSizedToTheWindow) {
   EXPECT_EQ(stack.canvas.outer_size(), QSize(864, 550));
   EXPECT_EQ(stack.canvas.area(), QSize(862, 548));
   EXPECT_EQ(c.paint_bord()->geometry(), QRect(0, 0, 864, 550));
+  // Overlays are placed in canvas pixels, inside the border.
+  EXPECT_EQ(c.paint_bord()->client()->geometry(), QRect(1, 1, 862, 548));
   EXPECT_EQ(c.x_y()->y(), 550);
   EXPECT_EQ(c.layer_c()->y(), 550);
   EXPECT_EQ(c.resize_box()->y(), 546);
