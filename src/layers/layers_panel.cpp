@@ -36,7 +36,9 @@ LayersPanel::LayersPanel(Workspace& ws)
   for (int k = 1; k <= LayerStack::kSlots; ++k) build_row(k);
 
   timer1_ = new PollTimer(ws_.activity(), 1, [this] { tick1(); }, this);
+  timer1_->setObjectName(QStringLiteral("Timer1"));
   timer2_ = new PollTimer(ws_.activity(), 10, [this] { tick2(); }, this);
+  timer2_->setObjectName(QStringLiteral("Timer2"));
 }
 
 void LayersPanel::build_row(int k) {

@@ -80,6 +80,15 @@ void Form::attach(QMdiArea* area) {
   // (it would when it is first shown).
   sub->resize(size() + style_frame(sub));
   sub->move(left_, top_);
+  sub->installEventFilter(this);
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == sub_ && event->type() == QEvent::Move) {
+    left_ = sub_->x();
+    top_ = sub_->y();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void Form::show_form() {

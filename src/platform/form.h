@@ -69,6 +69,8 @@ class Form : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Follows the sub-window when the user drags it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   FrameKind frame_;

@@ -95,6 +95,7 @@ ToolPalette::ToolPalette(Workspace& ws)
 
   timer1_ = new PollTimer(ws_.activity(), 10, [this] { tick(); }, this);
   timer1_->setObjectName(QStringLiteral("Timer1"));
+  timer1_->setObjectName(QStringLiteral("Timer1"));
 }
 
 void ToolPalette::build_tools_frame() {

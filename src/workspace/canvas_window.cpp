@@ -83,6 +83,7 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   });
 
   timer1_ = new PollTimer(ws_.activity(), 10, [this] { tick(); }, this);
+  timer1_->setObjectName(QStringLiteral("Timer1"));
 }
 
 void CanvasWindow::load() {

@@ -23,8 +23,14 @@ Workspace::Workspace() : main_(std::make_unique<MainWindow>()) {
       std::make_unique<FormSlot<ColourPalette>>(area, [this] { return new ColourPalette(*this); });
   // The maximized size arrives after the window is shown (asynchronously on X11): keep
   // the right-hand column against the right edge of whatever width the area gets.
+  // A panel that the user has moved stays where the user put it.
   connect(main_.get(), &MainWindow::area_resized, this, [this] {
-    if (layers_->loaded() || colours_->loaded()) place_right_column();
+    ColourPalette* colours = colours_->peek();
+    LayersPanel* layers = layers_->peek();
+    if (!colours || !layers) return;
+    if (QPoint(colours->left(), colours->top()) == placed_colours_ &&
+        QPoint(layers->left(), layers->top()) == placed_layers_)
+      place_right_column();
   });
 }
 
@@ -88,6 +94,8 @@ void Workspace::place_right_column() {
   const int left = main_width() - layers->outer_width() - 8;
   colours->move_to(left, tools_height);
   layers->move_to(left, colours->outer_height() + tools_height);
+  placed_colours_ = QPoint(colours->left(), colours->top());
+  placed_layers_ = QPoint(layers->left(), layers->top());
 }
 
 }  // namespace zorvek

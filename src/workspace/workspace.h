@@ -2,6 +2,7 @@
 // The one object through which the windows reach each other: it owns the layer stack,
 // the main window, the form slots and the activity that lets idle timers sleep.
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <map>
@@ -74,6 +75,8 @@ class Workspace : public QObject {
   std::unique_ptr<FormSlot<LayersPanel>> layers_;
   std::unique_ptr<FormSlot<ColourPalette>> colours_;
   std::map<QString, SideWindow> side_;
+  QPoint placed_colours_;
+  QPoint placed_layers_;
 };
 
 }  // namespace zorvek

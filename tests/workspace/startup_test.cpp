@@ -55,6 +55,14 @@ TEST_F(StartupTest, RightColumnFollowsTheMaximizedWidth) {
   EXPECT_EQ(ws.colours().get()->left(), left);
 }
 
+TEST_F(StartupTest, RightColumnStaysWhereTheUserMovedIt) {
+  ws.layers().get()->sub_window()->move(300, 300);
+  ws.main_window().showNormal();
+  ws.main_window().resize(1300, 900);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QPoint(ws.layers().get()->left(), ws.layers().get()->top()), QPoint(300, 300));
+}
+
 TEST_F(StartupTest, CanvasAndStackAreSizedToTheWindow) {
   CanvasWindow& c = canvas();
   LayerStack& stack = ws.stack();
@@ -110,13 +118,14 @@ TEST_F(StartupTest, RightClickTogglesTheCanvasWindow) {
   EXPECT_EQ(c.top(), 13);
   QTest::mouseClick(view, Qt::RightButton, {}, QPoint(100, 100));
   EXPECT_EQ(c.top(), 87);
-  c.set_left(50);
+  c.sub_window()->move(50, 13);  // as the user drags it
+  EXPECT_EQ(c.left(), 50);
   QTest::mouseClick(view, Qt::RightButton, {}, QPoint(100, 100));
   EXPECT_EQ(c.left(), 0);
-  EXPECT_EQ(c.top(), 13);
+  EXPECT_EQ(c.top(), 87);
   // The left button does not move the window.
   QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, 100));
-  EXPECT_EQ(c.top(), 13);
+  EXPECT_EQ(c.top(), 87);
 }
 
 TEST_F(StartupTest, SelectorsMirrorEachOther) {
