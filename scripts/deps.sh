@@ -15,7 +15,7 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "sudo apt-get update && sudo apt-get install -y ${missing[*]}"
+  echo "sudo apt-get install -y ${missing[*]}"
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
