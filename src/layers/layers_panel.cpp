@@ -133,8 +133,7 @@ void LayersPanel::tick1() {
 
 void LayersPanel::tick2() {
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
-    const bool keyed = transparent(k)->isChecked();
-    if (key_button(k)->isVisibleTo(this) != keyed) key_button(k)->setVisible(keyed);
+    set_shown(key_button(k), transparent(k)->isChecked());
     const QString tip = QString::number(opacity(k)->value());
     if (opacity(k)->toolTip() != tip) opacity(k)->setToolTip(tip);
   }

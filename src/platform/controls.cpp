@@ -56,4 +56,8 @@ void uncheck_in_group(QAbstractButton* button) {
   if (group_exclusive) group->setExclusive(true);
 }
 
+void set_shown(QWidget* w, bool shown) {
+  if (w && w->isHidden() == shown) w->setVisible(shown);
+}
+
 }  // namespace zorvek

@@ -23,6 +23,10 @@ void fill_combo(QComboBox* combo, const QStringList& items);
 // "1" ... "n".
 QStringList number_items(int first, int last);
 
+// Shows or hides `w` (nothing when null) only when that changes it, so a timer can call
+// it every tick without repainting or stealing focus.
+void set_shown(QWidget* w, bool shown);
+
 // Unchecks `button` even in an exclusive group, leaving nothing checked.
 void uncheck_in_group(QAbstractButton* button);
 

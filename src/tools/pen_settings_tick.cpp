@@ -1,5 +1,6 @@
 #include "tools/pen_settings_tick.h"
 
+#include "platform/controls.h"
 #include "tools/pen_settings.h"
 #include "tools/tool_palette.h"
 #include "workspace/canvas_window.h"
@@ -8,10 +9,6 @@
 namespace zorvek {
 
 namespace {
-
-void set_shown(QWidget* w, bool shown) {
-  if (w && w->isHidden() == shown) w->setVisible(shown);
-}
 
 template <class F>
 void for_each_pen(LayerStack& stack, F f) {

@@ -30,10 +30,6 @@ constexpr std::array<Tool, 11> kDrawingTools = {
 // Visibility changes only when it differs, so polling every 10 ms costs nothing and
 // never disturbs focus. A missing control (an overlay of a feature not yet there) is
 // skipped.
-void set_shown(QWidget* w, bool shown) {
-  if (w && w->isHidden() == shown) w->setVisible(shown);
-}
-
 QLabel* make_label(const QString& name, const QString& text, QWidget* parent, int x, int y,
                    int width) {
   auto* l = new QLabel(text, parent);

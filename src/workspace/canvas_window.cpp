@@ -17,10 +17,6 @@ QStringList layer_items() {
   return items;
 }
 
-void set_shown(QWidget* w, bool shown) {
-  if (w->isVisibleTo(w->parentWidget()) != shown) w->setVisible(shown);
-}
-
 }  // namespace
 
 CanvasWindow::CanvasWindow(Workspace& ws)
