@@ -182,12 +182,6 @@ void ToolPalette::load() {
       if (on) set_resize_off();
     });
   }
-  connect(tool(Tool::reflex_o), &QAbstractButton::toggled, this, [this](bool on) {
-    if (on)
-      ws_.show_side_window(QStringLiteral("reflex"));
-    else
-      ws_.hide_side_window(QStringLiteral("reflex"));
-  });
   // The two timers mirror the tools and the pen fields; a change made by the program
   // (not only by the user's input) must keep them awake.
   connect(tool_group_, &QButtonGroup::idToggled, this, [this] { ws_.activity().wake(); });
@@ -204,7 +198,7 @@ void ToolPalette::load() {
 
 void ToolPalette::set_resize_off() {
   // Programmatic: the canvas window toggles the move tool on the user's click only.
-  ws_.canvas().get()->resize_box()->setChecked(false);
+  ws_.set_frame_edit_mode(false);
 }
 
 QToolButton* ToolPalette::tool(const QString& name) const {
@@ -246,38 +240,22 @@ void ToolPalette::tick() {
   set_shown(label(7), pixel);
   set_shown(getcolor_, pixel);
 
-  CanvasWindow* canvas = ws_.canvas().get();
-  // The text settings window opens once per selection of the text tool, not every tick.
+  // The text settings window opens once per selection of the text tool, not every tick;
+  // likewise the custom brush window. The windows and canvas overlays of the text,
+  // custom brush, effects and copy tools join these steps when they are built.
   if (!selected(Tool::settext)) {
-    set_shown(canvas->overlay(QStringLiteral("Label1")), false);
-    set_shown(canvas->overlay(QStringLiteral("Label2")), false);
     option1_->setChecked(false);
-    ws_.hide_side_window(QStringLiteral("text_f"));
   } else if (!option1_->isChecked()) {
-    set_shown(canvas->overlay(QStringLiteral("Label1")), true);
-    set_shown(canvas->overlay(QStringLiteral("Label2")), true);
-    ws_.show_side_window(QStringLiteral("text_f"));
     option1_->setChecked(true);
   }
 
-  const bool brush = selected(Tool::set_brush_o);
-  if (!brush) {
-    ws_.hide_side_window(QStringLiteral("set_brush"));
+  if (!selected(Tool::set_brush_o)) {
     open_brush_c_->setChecked(false);
   } else if (!open_brush_c_->isChecked()) {
-    ws_.show_side_window(QStringLiteral("set_brush"));
     open_brush_c_->setChecked(true);
   }
 
-  set_shown(canvas->overlay(QStringLiteral("brush_l")), brush);
-
-  if (!selected(Tool::reflex_o)) ws_.hide_side_window(QStringLiteral("reflex"));
-
-  canvas->resize_box()->setChecked(selected(Tool::move_o));
-
-  const bool copy = selected(Tool::copy_picture_o);
-  set_shown(canvas->overlay(QStringLiteral("coy_picture")), copy);
-  set_shown(canvas->overlay(QStringLiteral("copy_resize")), copy);
+  ws_.set_frame_edit_mode(selected(Tool::move_o));
 }
 
 }  // namespace zorvek

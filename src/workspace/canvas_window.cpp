@@ -110,10 +110,6 @@ void CanvasWindow::layout_canvas(int width, int height) {
   place_frames();
 }
 
-QWidget* CanvasWindow::overlay(const QString& name) const {
-  return paint_bord_->client()->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
-}
-
 void CanvasWindow::place_frame(int k) {
   const Frame& f = ws_.stack().slot(k).frame;
   const int left = round_to_int(f.left);

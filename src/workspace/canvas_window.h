@@ -36,8 +36,6 @@ class CanvasWindow : public Form {
   QCheckBox* resize_box() const { return resize_; }
   QLabel* frame_label(int k) const { return frames_[std::size_t(k - 1)]; }   // layerbord_k
   QLabel* handle_label(int k) const { return handles_[std::size_t(k - 1)]; } // resizelayer_k
-  // An overlay control on the canvas by name (null while that feature has none).
-  QWidget* overlay(const QString& name) const;
 
   // Places frame k and its handle from the model's geometry, rounded.
   void place_frame(int k);

@@ -54,6 +54,21 @@ void Workspace::start() {
 
 int Workspace::target_index() { return layers_->get()->layer_c()->currentIndex(); }
 
+int Workspace::target_slot() {
+  const int index = target_index();
+  return index >= 0 && index < LayerStack::kSlots ? index + 1 : 0;
+}
+
+void Workspace::set_target_index(int index) { layers_->get()->layer_c()->setCurrentIndex(index); }
+
+Colour Workspace::fore_colour() { return tools_->get()->color_for()->colour(); }
+void Workspace::set_fore_colour(Colour c) { tools_->get()->color_for()->set_colour(c); }
+Colour Workspace::back_colour() { return tools_->get()->color_back()->colour(); }
+void Workspace::set_back_colour(Colour c) { tools_->get()->color_back()->set_colour(c); }
+
+bool Workspace::frame_edit_mode() { return canvas_->get()->resize_box()->isChecked(); }
+void Workspace::set_frame_edit_mode(bool on) { canvas_->get()->resize_box()->setChecked(on); }
+
 void Workspace::compose() {
   compose_canvas(stack_);
   if (CanvasWindow* c = canvas_->peek()) c->paint_bord()->refresh();
@@ -64,25 +79,6 @@ void Workspace::compose(const QRect& clip) {
   compose_canvas(stack_, clip);
   if (CanvasWindow* c = canvas_->peek()) c->paint_bord()->refresh();
   activity_.wake();
-}
-
-void Workspace::register_side_window(const QString& name, SideWindow window) {
-  side_[name] = std::move(window);
-}
-
-void Workspace::show_side_window(const QString& name) {
-  auto it = side_.find(name);
-  if (it != side_.end() && it->second.show) it->second.show();
-}
-
-void Workspace::hide_side_window(const QString& name) {
-  auto it = side_.find(name);
-  if (it != side_.end() && it->second.hide) it->second.hide();
-}
-
-bool Workspace::side_window_visible(const QString& name) const {
-  auto it = side_.find(name);
-  return it != side_.end() && it->second.visible && it->second.visible();
 }
 
 int Workspace::main_width() const { return main_->area()->width(); }

@@ -4,10 +4,9 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
-#include <functional>
-#include <map>
 #include <memory>
 
+#include "platform/colour.h"
 #include "platform/form.h"
 #include "platform/poll_timer.h"
 #include "workspace/layer_stack.h"
@@ -19,15 +18,6 @@ class CanvasWindow;
 class ToolPalette;
 class LayersPanel;
 class ColourPalette;
-
-// A window opened on demand by the tool palette (text settings, custom brush, effects).
-// Later windows register themselves; until one is registered, showing or hiding it
-// does nothing.
-struct SideWindow {
-  std::function<void()> show;
-  std::function<void()> hide;
-  std::function<bool()> visible;
-};
 
 class Workspace : public QObject {
   Q_OBJECT
@@ -48,18 +38,26 @@ class Workspace : public QObject {
   FormSlot<LayersPanel>& layers() { return *layers_; }
   FormSlot<ColourPalette>& colours() { return *colours_; }
 
+  // Commands one window asks of another.
   // Target layer: the list index of the layers panel's selector (0..4 slots 1..5, -1 none).
   int target_index();
+  // Slot 1..5 of the target layer, or 0 when there is none.
+  int target_slot();
+  void set_target_index(int index);
+  // The fore and back colours, held by the tool palette's colour samples.
+  Colour fore_colour();
+  void set_fore_colour(Colour c);
+  Colour back_colour();
+  void set_back_colour(Colour c);
+  // Frame-edit mode: the canvas window's "resize layers", set as the program sets it
+  // (the move tool is not toggled).
+  bool frame_edit_mode();
+  void set_frame_edit_mode(bool on);
 
   // Recomposes the canvas from the stack and shows it.
   void compose();
   // Recomposes only `clip` of the canvas (drawing-area pixels).
   void compose(const QRect& clip);
-
-  void register_side_window(const QString& name, SideWindow window);
-  void show_side_window(const QString& name);
-  void hide_side_window(const QString& name);
-  bool side_window_visible(const QString& name) const;
 
   // Width of the main window's client area, from which the right-hand column is placed.
   int main_width() const;
@@ -74,7 +72,6 @@ class Workspace : public QObject {
   std::unique_ptr<FormSlot<CanvasWindow>> canvas_;
   std::unique_ptr<FormSlot<LayersPanel>> layers_;
   std::unique_ptr<FormSlot<ColourPalette>> colours_;
-  std::map<QString, SideWindow> side_;
   QPoint placed_colours_;
   QPoint placed_layers_;
 };

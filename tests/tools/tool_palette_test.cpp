@@ -271,51 +271,19 @@ TEST_F(ToolPaletteTest, OutlineFollowsTheTargetFramesScale) {
   EXPECT_EQ(shape1->geometry().size(), QSize(6, 11));
 }
 
-TEST_F(ToolPaletteTest, SideWindowsOpenOncePerSelection) {
-  struct Record {
-    int shows = 0;
-    int hides = 0;
-    bool visible = false;
-  };
-  // Shared with the workspace, which outlives this test body.
-  auto held = std::make_shared<std::map<QString, Record>>();
-  std::map<QString, Record>& records = *held;
-  for (const char* name : {"text_f", "set_brush", "reflex"}) {
-    const QString key = QString::fromLatin1(name);
-    auto r = [held, key]() -> Record& { return (*held)[key]; };
-    ws.register_side_window(key, {[r] { ++r().shows; r().visible = true; },
-                                  [r] { ++r().hides; r().visible = false; },
-                                  [r] { return r().visible; }});
-  }
+TEST_F(ToolPaletteTest, LatchesFollowTheTextAndBrushTools) {
   palette().tick();
-  for (auto& [name, r] : records) {
-    EXPECT_EQ(r.shows, 0) << name.toStdString();
-    EXPECT_GE(r.hides, 1) << name.toStdString();  // the first tick loads them hidden
-  }
-
   click_tool("settext");
   palette().tick();
   palette().tick();
-  EXPECT_EQ(records["text_f"].shows, 1);
   EXPECT_TRUE(find<QRadioButton>("Option1")->isChecked());
-
   click_tool("set_brush_o");
   palette().tick();
-  palette().tick();
-  EXPECT_FALSE(records["text_f"].visible);
   EXPECT_FALSE(find<QRadioButton>("Option1")->isChecked());
-  EXPECT_EQ(records["set_brush"].shows, 1);
   EXPECT_TRUE(find<QCheckBox>("open_brush_c")->isChecked());
-
-  click_tool("reflex_o");
-  EXPECT_EQ(records["reflex"].shows, 1);
-  EXPECT_TRUE(records["reflex"].visible);
-  palette().tick();
-  EXPECT_FALSE(records["set_brush"].visible);
-  EXPECT_FALSE(find<QCheckBox>("open_brush_c")->isChecked());
-  EXPECT_TRUE(records["reflex"].visible);
   click_tool("line_1");
-  EXPECT_FALSE(records["reflex"].visible);
+  palette().tick();
+  EXPECT_FALSE(find<QCheckBox>("open_brush_c")->isChecked());
 }
 
 }  // namespace
