@@ -107,9 +107,9 @@ void LayersPanel::load() {
 void LayersPanel::redraw() { ws_.compose(); }
 
 void LayersPanel::pick_key_colour(int k) {
-  color_d_.show_color();
-  // 0 (black, or a dialog cancelled before any colour was chosen) means no choice.
-  if (color_d_.color == 0) return;
+  // A cancel leaves the colour chosen for another layer in the dialog; black (0) also
+  // means no choice.
+  if (!color_d_.show_color() || color_d_.color == 0) return;
   key_button(k)->set_face_colour(color_d_.color);
   ws_.stack().slot(k).key = color_d_.color;
   redraw();

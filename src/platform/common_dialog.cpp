@@ -34,14 +34,16 @@ void CommonDialog::show_file(DialogKind kind) {
   filter_index = answer.filter_index;
 }
 
-void CommonDialog::show_color() {
+bool CommonDialog::show_color() {
   DialogRequest request;
   request.kind = DialogKind::colour;
   request.title = dialog_title;
   request.colour = color;
   DialogProvider* provider = dialog_provider();
   const DialogAnswer answer = provider ? provider->run(request) : DialogAnswer{};
-  if (answer.accepted) color = answer.colour;
+  if (!answer.accepted) return false;
+  color = answer.colour;
+  return true;
 }
 
 QList<FilterEntry> parse_filter(const QString& filter) {

@@ -43,13 +43,16 @@ class CommonDialog {
   QString filter;
   int filter_index = 1;  // kept between uses
   QString file_name;     // empty after cancel
-  Colour color = 0;      // last chosen colour, 0 at first, kept on cancel
+  Colour color = 0;      // last accepted colour, 0 at first, unchanged by a cancel
   QString dialog_title;
   QString init_dir;
 
   void show_open();
   void show_save();
-  void show_color();
+  // True when the user accepted a colour (now in `color`). After a cancel `color` still
+  // holds an earlier choice, which may have been made for another purpose: callers act
+  // only on true.
+  [[nodiscard]] bool show_color();
 
  private:
   void show_file(DialogKind kind);

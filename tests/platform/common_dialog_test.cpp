@@ -88,28 +88,33 @@ TEST(CommonDialog, UnscriptedOrMissingProviderCancels) {
     ScriptedDialogs dialogs;  // empty queue
     d.show_open();
     EXPECT_TRUE(d.file_name.isEmpty());
-    d.show_color();
+    EXPECT_FALSE(d.show_color());
     EXPECT_EQ(d.color, 0x123456u);
   }
   ASSERT_EQ(dialog_provider(), nullptr);
   d.file_name = QStringLiteral("old");
   d.show_save();
   EXPECT_TRUE(d.file_name.isEmpty());
-  d.show_color();
+  EXPECT_FALSE(d.show_color());
   EXPECT_EQ(d.color, 0x123456u);
 }
 
-TEST(CommonDialog, ColourStartsAtZeroAndKeepsTheLastChoice) {
+// Only an accepted colour counts: after a cancel the dialog still holds the earlier
+// choice, so its result says whether the user chose this time.
+TEST(CommonDialog, ColourStartsAtZeroAndReportsWhetherItWasAccepted) {
   ScriptedDialogs dialogs;
   CommonDialog d;
   EXPECT_EQ(d.color, 0u);
   dialogs.answer_colour(0x00FF8040);
   dialogs.cancel();
-  d.show_color();
+  dialogs.answer_colour(0);
+  EXPECT_TRUE(d.show_color());
   EXPECT_EQ(d.color, 0x00FF8040u);
-  d.show_color();
+  EXPECT_FALSE(d.show_color());
   EXPECT_EQ(d.color, 0x00FF8040u);
-  ASSERT_EQ(dialogs.requests().size(), 2);
+  EXPECT_TRUE(d.show_color());  // black accepted: the caller decides what 0 means
+  EXPECT_EQ(d.color, 0u);
+  ASSERT_EQ(dialogs.requests().size(), 3);
   EXPECT_EQ(dialogs.requests()[0].kind, DialogKind::colour);
   EXPECT_EQ(dialogs.requests()[0].colour, 0u);
   EXPECT_EQ(dialogs.requests()[1].colour, 0x00FF8040u);
