@@ -1,5 +1,6 @@
 #include "platform/draw_mode.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zorvek {
@@ -69,6 +70,46 @@ Coverage::Coverage(const QRect& area) : area_(area) {
   }
   mask_ = QImage(area_.size(), QImage::Format_Alpha8);
   mask_.fill(0);
+}
+
+namespace {
+// Tile index of a pixel coordinate (floor division by 64).
+int tile_of(int v) { return v >= 0 ? v / 64 : -((-(v + 1)) / 64) - 1; }
+}  // namespace
+
+void StrokeMask::claim(Coverage& c) {
+  if (c.empty()) return;
+  const QRect& a = c.area();
+  for (int y = a.top(); y <= a.bottom(); ++y) {
+    std::uint8_t* row = c.row(y);
+    const int ty = tile_of(y);
+    const int bit_row = y - ty * 64;
+    for (int x0 = a.left(); x0 <= a.right();) {
+      const int tx = tile_of(x0);
+      const int tile_left = tx * 64;
+      const int x1 = std::min(a.right(), tile_left + 63);
+      Tile* tile = nullptr;
+      for (int x = x0; x <= x1; ++x) {
+        std::uint8_t& m = row[x - a.left()];
+        if (m == 0) continue;
+        if (!tile) tile = &tiles_.try_emplace(key(tx, ty)).first->second;
+        std::uint64_t& bits = (*tile)[std::size_t(bit_row)];
+        const std::uint64_t bit = std::uint64_t(1) << (x - tile_left);
+        if (bits & bit)
+          m = 0;
+        else
+          bits |= bit;
+      }
+      x0 = x1 + 1;
+    }
+  }
+}
+
+bool StrokeMask::contains(int x, int y) const {
+  const int tx = tile_of(x), ty = tile_of(y);
+  const auto it = tiles_.find(key(tx, ty));
+  if (it == tiles_.end()) return false;
+  return (it->second[std::size_t(y - ty * 64)] >> (x - tx * 64)) & 1u;
 }
 
 void apply_coverage(QImage& image, const Coverage& c, QRgb pen, QRgb fill, int mode) {

@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QRect>
 #include <QRgb>
+#include <array>
 #include <cstdint>
+#include <unordered_map>
 
 namespace zorvek {
 
@@ -41,6 +43,22 @@ class Coverage {
  private:
   QRect area_;
   QImage mask_;
+};
+
+// The pixels one stroke has changed so far, in tiles of 64 x 64 bits made as the stroke
+// reaches them, so a long stroke over a big bitmap costs memory only along its path.
+class StrokeMask {
+ public:
+  // Clears from `c` every marked pixel this mask already holds and adds the others.
+  void claim(Coverage& c);
+  bool contains(int x, int y) const;
+
+ private:
+  using Tile = std::array<std::uint64_t, 64>;
+  static std::uint64_t key(int tx, int ty) {
+    return (std::uint64_t(std::uint32_t(tx)) << 32) | std::uint32_t(ty);
+  }
+  std::unordered_map<std::uint64_t, Tile> tiles_;
 };
 
 // Combines every marked pixel of `c` with `image` (Format_RGB32) in draw mode `mode`.

@@ -117,17 +117,20 @@ QRgb pen_colour(const Surface& s, std::optional<Colour> colour) {
   return resolve(colour.value_or(s.pen.fore_colour));
 }
 
-void draw_coverage(Surface& s, const Coverage& c, QRgb pen, QRgb fill) {
-  s.touch();
-  if (c.empty()) return;
-  apply_coverage(s.image_for_write(), c, pen, fill, s.pen.draw_mode);
+void draw_coverage(Surface& s, Coverage& c, QRgb pen, QRgb fill) {
+  if (s.stroke_open()) s.claim_for_stroke(c);
+  if (c.empty()) {
+    s.touch(QRect());
+    return;
+  }
+  apply_coverage(s.image_for_write(c.area()), c, pen, fill, s.pen.draw_mode);
 }
 
 void draw_ellipse(Surface& s, int l, int t, int r, int b, QRgb pen) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   if (l == r || t == b) {
-    s.touch();
+    s.touch(QRect());
     return;
   }
   const int w = clamp_draw_width(s.pen.draw_width);
@@ -175,6 +178,31 @@ void Surface::set_outer_size(QSize outer) {
 QImage& Surface::image_for_write() {
   touch();
   return image_;
+}
+
+QImage& Surface::image_for_write(const QRect& changed) {
+  touch(changed);
+  return image_;
+}
+
+void Surface::touch() { touch(image_.rect()); }
+
+void Surface::touch(const QRect& changed) {
+  ++generation_;
+  changed_ |= changed & image_.rect();
+}
+
+QRect Surface::take_changed() {
+  const QRect r = changed_;
+  changed_ = QRect();
+  return r;
+}
+
+void Surface::begin_stroke() { stroke_ = std::make_shared<StrokeMask>(); }
+void Surface::end_stroke() { stroke_.reset(); }
+
+void Surface::claim_for_stroke(Coverage& c) {
+  if (stroke_) stroke_->claim(c);
 }
 
 void Surface::set_picture(const QImage& picture) {

@@ -11,9 +11,11 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "platform/colour.h"
+#include "platform/draw_mode.h"
 
 namespace zorvek {
 
@@ -68,10 +70,27 @@ class Surface {
 
   // Persistent image (QImage::Format_RGB32, the drawing area's size).
   const QImage& image() const { return image_; }
-  // For writers that work on scanlines directly (blits); bumps the generation.
+  // For writers that work on scanlines directly (blits); bumps the generation and marks
+  // the whole image changed, or only `changed` when the writer says where it writes.
   QImage& image_for_write();
+  QImage& image_for_write(const QRect& changed);
   std::uint64_t generation() const { return generation_; }
-  void touch() { ++generation_; }
+  // Every write bumps the generation and adds where it wrote to the changed rectangle:
+  // the whole image unless the writer names a rectangle.
+  void touch();
+  void touch(const QRect& changed);
+  // The bounding rectangle of everything written since the last call, then forgets it.
+  QRect take_changed();
+  const QRect& changed() const { return changed_; }
+
+  // A stroke is one primitive from press to release: while one is open, a pixel that an
+  // earlier part of it already changed is not changed again, so modes such as invert or
+  // XOR leave no holes where segments and round caps overlap.
+  void begin_stroke();
+  void end_stroke();
+  bool stroke_open() const { return stroke_ != nullptr; }
+  // Drops from `c` the pixels this stroke already changed and records the rest.
+  void claim_for_stroke(Coverage& c);
 
   // Every write (drawing, cls, pictures, blits) is limited to the clip rectangle: the
   // whole drawing area unless set. The compositor uses it to redraw part of the canvas.
@@ -135,6 +154,8 @@ class Surface {
   BorderKind border_ = BorderKind::none;
   Colour back_colour_ = kWindowBackground;
   std::uint64_t generation_ = 0;
+  QRect changed_;
+  std::shared_ptr<StrokeMask> stroke_;
   QPainterPath path_;
   bool path_open_ = false;
   QRegion path_clip_;

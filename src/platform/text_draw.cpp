@@ -119,7 +119,7 @@ QFont drawing_font(const FontSpec& spec) {
 }
 
 void draw_text(Surface& s, const QString& text, const QRect& rect, int format) {
-  s.touch();
+  s.touch(QRect());
   if (text.isEmpty() || rect.isEmpty()) return;
   const bool recording = s.path_open();
   if (!recording && (rect & s.clip_rect()).isEmpty()) return;
@@ -131,7 +131,7 @@ void draw_text(Surface& s, const QString& text, const QRect& rect, int format) {
 
   QPainter painter;
   if (!recording) {
-    painter.begin(&s.image_for_write());
+    painter.begin(&s.image_for_write(rect & s.clip_rect()));
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     painter.setClipRect(rect & s.clip_rect());
@@ -171,7 +171,7 @@ void end_path(Surface& s) { s.set_path_open(false); }
 
 void stroke_path(Surface& s) {
   s.set_path_open(false);
-  s.touch();
+  s.touch(QRect());
   const QPainterPath& path = s.recording_path();
   const int w = clamp_draw_width(s.pen.draw_width);
   if (path.isEmpty()) {
@@ -201,7 +201,7 @@ void stroke_path(Surface& s) {
       p.fillPath(stroker.createStroke(path), Qt::black);
     }
     p.end();
-    apply_coverage(s.image_for_write(), c, resolve(s.pen.fore_colour), 0, s.pen.draw_mode);
+    apply_coverage(s.image_for_write(c.area()), c, resolve(s.pen.fore_colour), 0, s.pen.draw_mode);
   }
   s.clear_path();
 }

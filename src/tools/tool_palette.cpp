@@ -167,6 +167,32 @@ void ToolPalette::build_color_frame() {
   color_back_ = new ColourSample(QStringLiteral("color_back"), kWindowBackground, color_);
   color_back_->setGeometry(184, 16, 25, 25);
   command3_ = button(QStringLiteral("Command3"), QStringLiteral("@"), 208, 25);
+  // The user's clicks only.
+  connect(command1_, &QPushButton::clicked, this, [this] { pick_fore_colour(); });
+  connect(command2_, &QPushButton::clicked, this, [this] { pick_back_colour(); });
+  connect(command3_, &QPushButton::clicked, this, [this] { swap_colours(); });
+}
+
+std::optional<Colour> ToolPalette::colour_from_dialog() {
+  // After a cancel the dialog still holds the colour chosen for the other button; black
+  // (0) counts as no choice as well.
+  if (!color_dialog_.show_color() || color_dialog_.color == 0) return std::nullopt;
+  return color_dialog_.color;
+}
+
+void ToolPalette::pick_fore_colour() {
+  if (const std::optional<Colour> c = colour_from_dialog()) ws_.set_fore_colour(*c);
+}
+
+void ToolPalette::pick_back_colour() {
+  if (const std::optional<Colour> c = colour_from_dialog()) ws_.set_back_colour(*c);
+}
+
+void ToolPalette::swap_colours() {
+  // Through the picked colour sample, which then shows the new fore colour.
+  getcolor_->set_colour(ws_.back_colour());
+  ws_.set_back_colour(ws_.fore_colour());
+  ws_.set_fore_colour(getcolor_->colour());
 }
 
 void ToolPalette::load() {

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/colour_sample.h"
+#include "platform/common_dialog.h"
 #include "platform/form.h"
 #include "platform/poll_timer.h"
 #include "tools/tool_id.h"
@@ -77,6 +78,8 @@ class ToolPalette : public Form {
   QPushButton* command3() const { return command3_; }
   ColourSample* color_for() const { return color_for_; }
   ColourSample* color_back() const { return color_back_; }
+  // The one colour dialog behind "Fore color >" and "Back color >".
+  CommonDialog& color_dialog() { return color_dialog_; }
 
   // Latches the user never sees: on while the canvas text box is shown, and while the
   // custom brush window is shown.
@@ -88,6 +91,10 @@ class ToolPalette : public Form {
   void build_brush_frame();
   void build_properties_frame();
   void build_color_frame();
+  void pick_fore_colour();  // Command1
+  void pick_back_colour();  // Command2
+  void swap_colours();      // Command3
+  std::optional<Colour> colour_from_dialog();
   void set_resize_off();
 
   Workspace& ws_;
@@ -117,6 +124,7 @@ class ToolPalette : public Form {
   QPushButton* command3_ = nullptr;
   ColourSample* color_for_ = nullptr;
   ColourSample* color_back_ = nullptr;
+  CommonDialog color_dialog_;
 
   QRadioButton* option1_ = nullptr;
   QCheckBox* open_brush_c_ = nullptr;

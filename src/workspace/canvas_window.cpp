@@ -2,7 +2,9 @@
 
 #include "layers/layers_panel.h"
 #include "platform/controls.h"
+#include "platform/geometry.h"
 #include "platform/numbers.h"
+#include "tools/canvas_pointer.h"
 #include "tools/pen_settings_tick.h"
 #include "tools/tool_palette.h"
 #include "workspace/workspace.h"
@@ -44,9 +46,8 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   resize_->setGeometry(288, 384, 81, 25);
 
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
-    auto* frame = new QLabel(k == 3 ? QStringLiteral("layer3") : QStringLiteral("layer %1").arg(k),
-                             paint_bord_->client());
-    frame->setObjectName(QStringLiteral("layerbord_%1").arg(k));
+    auto* frame = new PointerLabel(QStringLiteral("layerbord_%1").arg(k), paint_bord_->client());
+    frame->setText(k == 3 ? QStringLiteral("layer3") : QStringLiteral("layer %1").arg(k));
     frame->setFrameStyle(QFrame::Box | QFrame::Plain);
     frame->setLineWidth(1);
     frame->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -54,8 +55,7 @@ CanvasWindow::CanvasWindow(Workspace& ws)
     frame->hide();
     frames_[std::size_t(k - 1)] = frame;
 
-    auto* handle = new QLabel(paint_bord_->client());
-    handle->setObjectName(QStringLiteral("resizelayer_%1").arg(k));
+    auto* handle = new PointerLabel(QStringLiteral("resizelayer_%1").arg(k), paint_bord_->client());
     handle->setAutoFillBackground(true);
     QPalette pal = handle->palette();
     pal.setColor(QPalette::Window, Qt::black);
@@ -74,9 +74,12 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   });
   // Only the user's click on "resize layers" toggles the move tool.
   connect(resize_, &QCheckBox::clicked, this, [this] { ws_.tools().get()->toggle_move_tool(); });
-  connect(paint_bord_, &CanvasView::mouse_down, this, [this](int button, int, int) {
-    if (button == 2) toggle_position();
-  });
+  pointer_ = new CanvasPointer(ws_, *this);
+  connect(paint_bord_, &CanvasView::mouse_down, pointer_, &CanvasPointer::mouse_down);
+  connect(paint_bord_, &CanvasView::mouse_move, pointer_, &CanvasPointer::mouse_move);
+  connect(paint_bord_, &CanvasView::mouse_up, pointer_, &CanvasPointer::mouse_up);
+  // The second press of a double-click arrives as the double-click: it presses too.
+  connect(paint_bord_, &CanvasView::double_click, pointer_, &CanvasPointer::mouse_down);
 
   timer1_ = new PollTimer(ws_.activity(), 10, [this] { tick(); }, this);
   timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -112,13 +115,9 @@ void CanvasWindow::layout_canvas(int width, int height) {
 
 void CanvasWindow::place_frame(int k) {
   const Frame& f = ws_.stack().slot(k).frame;
-  const int left = round_to_int(f.left);
-  const int top = round_to_int(f.top);
-  const int width = round_to_int(f.width, 0);
-  const int height = round_to_int(f.height, 0);
-  frame_label(k)->setGeometry(left, top, width, height);
-  handle_label(k)->move(round_to_int(double(f.left) + double(f.width) - 10),
-                        round_to_int(double(f.top) + double(f.height) - 10));
+  frame_label(k)->setGeometry(pixel_rect(f.left, f.top, f.width, f.height));
+  handle_label(k)->move(pixel_coord(double(f.left) + double(f.width) - 10),
+                        pixel_coord(double(f.top) + double(f.height) - 10));
 }
 
 void CanvasWindow::place_frames() {

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "platform/form.h"
+#include "platform/pointer_label.h"
 #include "platform/poll_timer.h"
 #include "workspace/canvas_view.h"
 #include "workspace/layer_stack.h"
@@ -15,6 +16,7 @@
 namespace zorvek {
 
 class Workspace;
+class CanvasPointer;
 
 class CanvasWindow : public Form {
   Q_OBJECT
@@ -34,8 +36,9 @@ class CanvasWindow : public Form {
   QLabel* x_y() const { return x_y_; }
   QComboBox* layer_c() const { return layer_c_; }
   QCheckBox* resize_box() const { return resize_; }
-  QLabel* frame_label(int k) const { return frames_[std::size_t(k - 1)]; }   // layerbord_k
-  QLabel* handle_label(int k) const { return handles_[std::size_t(k - 1)]; } // resizelayer_k
+  PointerLabel* frame_label(int k) const { return frames_[std::size_t(k - 1)]; }   // layerbord_k
+  PointerLabel* handle_label(int k) const { return handles_[std::size_t(k - 1)]; } // resizelayer_k
+  CanvasPointer* pointer() const { return pointer_; }
 
   // Places frame k and its handle from the model's geometry, rounded.
   void place_frame(int k);
@@ -57,8 +60,9 @@ class CanvasWindow : public Form {
   QLabel* x_y_ = nullptr;
   QComboBox* layer_c_ = nullptr;
   QCheckBox* resize_ = nullptr;
-  std::array<QLabel*, LayerStack::kSlots> frames_{};
-  std::array<QLabel*, LayerStack::kSlots> handles_{};
+  std::array<PointerLabel*, LayerStack::kSlots> frames_{};
+  std::array<PointerLabel*, LayerStack::kSlots> handles_{};
+  CanvasPointer* pointer_ = nullptr;
   PollTimer* timer1_ = nullptr;
 };
 

@@ -1,7 +1,5 @@
 #include "workspace/colour_palette.h"
 
-#include "platform/colour_sample.h"
-#include "tools/tool_palette.h"
 #include "workspace/workspace.h"
 
 namespace zorvek {
@@ -47,10 +45,10 @@ ColourPalette::ColourPalette(Workspace& ws)
   // A swatch chosen by the program counts as a click; so does clicking the one that is
   // already pressed, which picks its colour again after the fore colour changed elsewhere.
   connect(group_, &QButtonGroup::idToggled, this, [this](int n, bool on) {
-    if (on) ws_.tools().get()->color_for()->set_colour(swatch_colour(n));
+    if (on) ws_.set_fore_colour(swatch_colour(n));
   });
   connect(group_, &QButtonGroup::idClicked, this,
-          [this](int n) { ws_.tools().get()->color_for()->set_colour(swatch_colour(n)); });
+          [this](int n) { ws_.set_fore_colour(swatch_colour(n)); });
 }
 
 void ColourPalette::load() { ws_.place_right_column(); }

@@ -7,7 +7,6 @@
 #include "tools/tool_palette.h"
 #include "workspace/canvas_window.h"
 #include "workspace/colour_palette.h"
-#include "workspace/compositor.h"
 #include "workspace/main_window.h"
 
 namespace zorvek {
@@ -65,19 +64,17 @@ Colour Workspace::fore_colour() { return tools_->get()->color_for()->colour(); }
 void Workspace::set_fore_colour(Colour c) { tools_->get()->color_for()->set_colour(c); }
 Colour Workspace::back_colour() { return tools_->get()->color_back()->colour(); }
 void Workspace::set_back_colour(Colour c) { tools_->get()->color_back()->set_colour(c); }
+Colour Workspace::picked_colour() { return tools_->get()->getcolor()->colour(); }
+void Workspace::set_picked_colour(Colour c) { tools_->get()->getcolor()->set_colour(c); }
 
 bool Workspace::frame_edit_mode() { return canvas_->get()->resize_box()->isChecked(); }
 void Workspace::set_frame_edit_mode(bool on) { canvas_->get()->resize_box()->setChecked(on); }
 
 void Workspace::compose() {
-  compose_canvas(stack_);
-  if (CanvasWindow* c = canvas_->peek()) c->paint_bord()->refresh();
-  activity_.wake();
-}
-
-void Workspace::compose(const QRect& clip) {
-  compose_canvas(stack_, clip);
-  if (CanvasWindow* c = canvas_->peek()) c->paint_bord()->refresh();
+  const QRect done = composer_.compose(stack_);
+  if (CanvasWindow* c = canvas_->peek()) {
+    if (!done.isEmpty()) c->paint_bord()->refresh();
+  }
   activity_.wake();
 }
 

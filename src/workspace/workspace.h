@@ -9,6 +9,7 @@
 #include "platform/colour.h"
 #include "platform/form.h"
 #include "platform/poll_timer.h"
+#include "workspace/canvas_composer.h"
 #include "workspace/layer_stack.h"
 
 namespace zorvek {
@@ -49,15 +50,17 @@ class Workspace : public QObject {
   void set_fore_colour(Colour c);
   Colour back_colour();
   void set_back_colour(Colour c);
+  // The colour-pick tool's sample (`getcolor`), also the swap button's scratch colour.
+  Colour picked_colour();
+  void set_picked_colour(Colour c);
   // Frame-edit mode: the canvas window's "resize layers", set as the program sets it
   // (the move tool is not toggled).
   bool frame_edit_mode();
   void set_frame_edit_mode(bool on);
 
-  // Recomposes the canvas from the stack and shows it.
+  // Brings the canvas up to date with the stack and shows it: what a full compose would
+  // show, redrawing only what changed since the last compose.
   void compose();
-  // Recomposes only `clip` of the canvas (drawing-area pixels).
-  void compose(const QRect& clip);
 
   // Width of the main window's client area, from which the right-hand column is placed.
   int main_width() const;
@@ -66,6 +69,7 @@ class Workspace : public QObject {
 
  private:
   LayerStack stack_;
+  CanvasComposer composer_;
   Activity activity_;
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<FormSlot<ToolPalette>> tools_;

@@ -1,0 +1,44 @@
+#pragma once
+// The canvas's three pointer handlers: they map the pointer into the target layer, draw
+// with the selected stroke tool or stamp, move the outlines and the read-out, and bring
+// the canvas up to date — before drawing on press and move (so during a drag the canvas
+// shows the stroke up to the previous event), after drawing on release.
+#include <QObject>
+
+#include "tools/stroke.h"
+#include "tools/tool_id.h"
+
+namespace zorvek {
+
+class CanvasWindow;
+class Surface;
+class Workspace;
+
+class CanvasPointer : public QObject {
+  Q_OBJECT
+ public:
+  CanvasPointer(Workspace& ws, CanvasWindow& canvas);
+
+  // Canvas pixels, buttons coded 1 left, 2 right, their sum when several are held.
+  void mouse_down(int button, float X, float Y);
+  void mouse_move(int button, float X, float Y);
+  void mouse_up(int button, float X, float Y);
+
+  const StrokeState& state() const { return state_; }
+
+ private:
+  // The layer point of canvas (X, Y) in slot k, kept as the last layer point.
+  LayerPoint map(int k, float X, float Y);
+  // The stamping tools and the custom brush draw here when they are built.
+  void stamp_shape(LayerPoint p, Surface& bitmap);
+  void stamp_brush(LayerPoint p, Surface& bitmap);
+  void begin_stroke(int k);
+  void end_stroke();
+
+  Workspace& ws_;
+  CanvasWindow& canvas_;
+  StrokeState state_;
+  int stroke_slot_ = 0;  // slot whose bitmap has a freehand stroke open, 0 none
+};
+
+}  // namespace zorvek

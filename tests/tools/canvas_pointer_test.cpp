@@ -1,0 +1,305 @@
+// The canvas pointer handlers through real mouse events on `paint_bord`: the stroke
+// tools, the read-out, the outlines, the colour pick, buttons that draw nothing, and the
+// pointer seam of the layer frames.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "layers/layers_panel.h"
+#include "platform/numbers.h"
+#include "tools/canvas_pointer.h"
+#include "tools/tool_palette.h"
+#include "workspace/canvas_window.h"
+#include "workspace/workspace.h"
+
+namespace zorvek {
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFFu;
+constexpr QRgb kBlack = 0xFF000000u;
+
+class CanvasPointerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ws.start();
+    ticks();
+  }
+  ToolPalette& palette() { return *ws.tools().get(); }
+  CanvasWindow& canvas() { return *ws.canvas().get(); }
+  CanvasView* view() { return canvas().paint_bord(); }
+  Surface& bitmap(int k = 1) { return ws.stack().slot(k).bitmap; }
+  void ticks() {
+    palette().tick();
+    canvas().tick();
+  }
+  void select(Tool t) {
+    palette().tool(t)->click();
+    ticks();
+  }
+  void set_mode(int mode) {
+    palette().mode()->setCurrentIndex(mode - 1);
+    ticks();
+  }
+  void set_size(const QString& text) {
+    palette().size_combo()->setEditText(text);
+    ticks();
+  }
+
+  // A mouse event at canvas pixel p (the canvas draws inside a 1-pixel border).
+  void send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
+            Qt::MouseButtons held, QPoint offset = QPoint(1, 1)) {
+    const QPointF local = p + offset;
+    QMouseEvent e(type, local, w->mapToGlobal(local), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+  void press(QPoint p, Qt::MouseButton b = Qt::LeftButton) {
+    send(view(), QEvent::MouseButtonPress, p, b, b);
+  }
+  void move(QPoint p, Qt::MouseButtons held = Qt::LeftButton) {
+    send(view(), QEvent::MouseMove, p, Qt::NoButton, held);
+  }
+  void release(QPoint p, Qt::MouseButton b = Qt::LeftButton) {
+    send(view(), QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+  }
+  // What X11 delivers for a double-click: press, release, double-click, release.
+  void double_click(QPoint p) {
+    press(p);
+    release(p);
+    send(view(), QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
+    release(p);
+  }
+
+  // A white surface of the bitmap's size with slot 1's pen, for expected pixels.
+  Surface reference() {
+    Surface s(bitmap().area(), BorderKind::sunken, 0x00FFFFFF);
+    s.pen = bitmap().pen;
+    return s;
+  }
+  static int differing(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+  }
+
+  Workspace ws;
+};
+
+TEST_F(CanvasPointerTest, PencilDrawsADotThenSegmentsAndSetsTheAnchor) {
+  press({10, 10});
+  move({20, 10});
+  move({20, 20});
+  release({20, 20});
+  Surface expected = reference();
+  expected.begin_stroke();
+  expected.line(QPointF(10, 10), QPointF(10, 10));
+  expected.line_to(QPointF(20, 10));
+  expected.line_to(QPointF(20, 20));
+  EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+  EXPECT_EQ(bitmap().pixel({10, 10}), 0u);
+  EXPECT_EQ(canvas().pointer()->state().anchor(), (LayerPoint{20, 20}));
+  // The release showed the whole stroke on the canvas.
+  EXPECT_EQ(ws.stack().canvas.image().pixel(20, 20), kBlack);
+}
+
+TEST_F(CanvasPointerTest, CanvasLagsOneEventBehindDuringADrag) {
+  press({100, 100});
+  EXPECT_EQ(ws.stack().canvas.image().pixel(100, 100), kWhite);  // not yet shown
+  move({110, 100});
+  EXPECT_EQ(ws.stack().canvas.image().pixel(100, 100), kBlack);   // the press's dot
+  EXPECT_EQ(ws.stack().canvas.image().pixel(110, 100), kWhite);   // this move's segment not yet
+  release({110, 100});
+  EXPECT_EQ(ws.stack().canvas.image().pixel(110, 100), kBlack);
+}
+
+TEST_F(CanvasPointerTest, JoinedSegmentsStartAtTheAnchor) {
+  set_size(QStringLiteral("0"));  // pen width 1: the segments are easy to follow
+  select(Tool::line_2);
+  // Right after start-up the anchor is (0, 0).
+  press({30, 40});
+  move({60, 40});  // moving with the button held draws nothing
+  release({50, 60});
+  Surface expected = reference();
+  expected.line(QPointF(0, 0), QPointF(30, 40));
+  EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+
+  press({80, 90});
+  release({80, 90});
+  expected.line(QPointF(50, 60), QPointF(80, 90));
+  EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+}
+
+TEST_F(CanvasPointerTest, JoinedFreehandStartsWithASegmentFromTheAnchor) {
+  set_size(QStringLiteral("0"));
+  select(Tool::line_3);
+  press({30, 40});
+  move({35, 45});
+  release({35, 45});
+  Surface expected = reference();
+  expected.begin_stroke();
+  expected.line(QPointF(0, 0), QPointF(30, 40));
+  expected.line_to(QPointF(35, 45));
+  EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+}
+
+TEST_F(CanvasPointerTest, MapsThroughTheTargetFrame) {
+  ws.stack().slot(1).frame = {100, 50, 432, 275};
+  press({300, 150});
+  release({300, 150});
+  EXPECT_EQ(bitmap().pixel({400, 200}), 0u);
+  EXPECT_EQ(bitmap().pixel({300, 150}), 0x00FFFFFFu);
+  EXPECT_EQ(canvas().pointer()->state().anchor(), (LayerPoint{400, 200}));
+}
+
+TEST_F(CanvasPointerTest, ReadOutAndOutlinesFollowThePointer) {
+  move({120, 45}, Qt::NoButton);
+  EXPECT_EQ(canvas().x_y()->text(), QStringLiteral("X:120    Y:45"));
+  move({7, 0}, Qt::NoButton);
+  EXPECT_EQ(canvas().x_y()->text(), QStringLiteral("X:7    Y:0"));
+  // The pencil outline (11 x 11 at pen size 10) is centred on the pointer.
+  move({100, 60}, Qt::NoButton);
+  EXPECT_EQ(view()->shape1()->geometry(), QRect(95, 55, 11, 11));
+
+  // The rubber band starts at (0, 8); its end follows the pointer for the line tools,
+  // its start moves to each left release.
+  select(Tool::line_2);
+  move({200, 100}, Qt::NoButton);
+  EXPECT_EQ(view()->line1()->p1(), QPoint(0, 8));
+  EXPECT_EQ(view()->line1()->p2(), QPoint(200, 100));
+  press({200, 100});
+  release({200, 100});
+  EXPECT_EQ(view()->line1()->p1(), QPoint(200, 100));
+  select(Tool::line_1);
+  move({300, 300}, Qt::NoButton);
+  EXPECT_EQ(view()->line1()->p2(), QPoint(200, 100));
+}
+
+TEST_F(CanvasPointerTest, ButtonsOtherThanTheLeftDrawNothing) {
+  const QImage before = bitmap().image().copy();
+  const LayerPoint anchor = canvas().pointer()->state().anchor();
+  const int top = canvas().top();
+  press({50, 50}, Qt::RightButton);
+  move({60, 60}, Qt::LeftButton | Qt::RightButton);  // code 3: neither button
+  release({60, 60}, Qt::RightButton);
+  press({70, 70}, Qt::MiddleButton);
+  release({70, 70}, Qt::MiddleButton);
+  EXPECT_EQ(differing(bitmap().image(), before), 0);
+  EXPECT_EQ(canvas().pointer()->state().anchor(), anchor);
+  EXPECT_NE(canvas().top(), top);  // the right press moved the window
+}
+
+TEST_F(CanvasPointerTest, DoubleClickPressesTwice) {
+  // With the invert mode each press inverts its dot once: two presses restore it.
+  set_mode(6);
+  double_click({40, 40});
+  EXPECT_EQ(bitmap().pixel({40, 40}), 0x00FFFFFFu);
+  press({80, 40});
+  release({80, 40});
+  EXPECT_EQ(bitmap().pixel({80, 40}), 0u);
+}
+
+TEST_F(CanvasPointerTest, InvertingStrokeChangesEachPixelOnce) {
+  // A stroke of many short segments with a thick round pen overlaps itself at every
+  // joint; inverted once per pixel it must equal the same stroke drawn in black.
+  const QPoint path[] = {{100, 100}, {103, 101}, {106, 104}, {106, 110}, {100, 115},
+                         {95, 112},  {97, 105},  {104, 103}, {130, 140}, {131, 140}};
+  for (const QString& size : {QStringLiteral("10"), QStringLiteral("3"), QStringLiteral("0")}) {
+    SCOPED_TRACE(size.toStdString());
+    bitmap().cls();
+    set_size(size);
+    set_mode(6);
+    press(path[0]);
+    for (const QPoint& p : path) move(p);
+    release(path[std::size(path) - 1]);
+    Surface expected = reference();
+    expected.pen.draw_mode = kDrawModeCopy;
+    expected.pen.fore_colour = 0;
+    expected.line(path[0], path[0]);
+    for (const QPoint& p : path) expected.line_to(p);
+    EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+  }
+}
+
+TEST_F(CanvasPointerTest, PickPreviewsUnderThePointerAndPressTakesIt) {
+  select(Tool::pixel);
+  bitmap().pset(QPointF(30, 30), 0x0000FF00);
+  move({30, 30}, Qt::NoButton);
+  EXPECT_EQ(ws.picked_colour(), 0x0000FF00u);
+  // Outside the bitmap (the frame's last columns map beyond it) the swatch stays.
+  move({862, 30}, Qt::NoButton);
+  EXPECT_EQ(ws.picked_colour(), 0x0000FF00u);
+  press({862, 30});
+  release({862, 30});
+  EXPECT_EQ(ws.fore_colour(), 0x0000FF00u);
+
+  // Without a target there is no preview, but a press still takes the swatch.
+  ws.set_picked_colour(0x000000FF);
+  ws.set_target_index(-1);
+  move({30, 30}, Qt::NoButton);
+  EXPECT_EQ(ws.picked_colour(), 0x000000FFu);
+  press({30, 30});
+  release({30, 30});
+  EXPECT_EQ(ws.fore_colour(), 0x000000FFu);
+}
+
+TEST_F(CanvasPointerTest, WithoutATargetNothingIsDrawnAndTheAnchorStays) {
+  ws.set_target_index(-1);
+  const LayerPoint anchor = canvas().pointer()->state().anchor();
+  press({10, 10});
+  move({20, 20});
+  release({20, 20});
+  for (int k = 1; k <= LayerStack::kSlots; ++k) EXPECT_EQ(bitmap(k).pixel({10, 10}), 0x00FFFFFFu);
+  EXPECT_EQ(canvas().pointer()->state().anchor(), anchor);
+}
+
+TEST_F(CanvasPointerTest, DrawsIntoTheTargetLayerOnly) {
+  ws.set_target_index(2);
+  press({10, 10});
+  release({10, 10});
+  EXPECT_EQ(bitmap(3).pixel({10, 10}), 0u);
+  EXPECT_EQ(bitmap(1).pixel({10, 10}), 0x00FFFFFFu);
+}
+
+TEST_F(CanvasPointerTest, ShownFrameTakesThePointerSoNothingFallsThrough) {
+  select(Tool::move_o);  // frame-edit mode shows the target's frame
+  PointerLabel* frame = canvas().frame_label(1);
+  ASSERT_TRUE(frame->isVisibleTo(view()));
+  const int top = canvas().top();
+  int downs = 0, moves = 0, ups = 0, doubles = 0;
+  QPoint last;
+  QObject::connect(frame, &PointerLabel::pointer_down, [&](int b, int x, int y) {
+    ++downs;
+    last = {x, y};
+    EXPECT_EQ(b, 2);
+  });
+  QObject::connect(frame, &PointerLabel::pointer_move, [&](int, int, int) { ++moves; });
+  QObject::connect(frame, &PointerLabel::pointer_up, [&](int, int, int) { ++ups; });
+  QObject::connect(frame, &PointerLabel::pointer_double_click, [&](int, int, int) { ++doubles; });
+  // QWidget delivery as the application does it: to the label under the pointer.
+  QTest::mouseClick(frame, Qt::RightButton, {}, QPoint(30, 20));
+  QTest::mouseMove(frame, QPoint(31, 21));
+  QTest::mouseDClick(frame, Qt::LeftButton, {}, QPoint(31, 21));
+  EXPECT_EQ(canvas().top(), top);  // the canvas's right click did not run
+  EXPECT_EQ(last, QPoint(30, 20));
+  EXPECT_GE(downs, 1);
+  EXPECT_GE(ups, 1);
+  EXPECT_GE(moves, 1);
+  EXPECT_EQ(doubles, 1);
+  EXPECT_EQ(canvas().x_y()->text(), QStringLiteral("............."));
+}
+
+TEST_F(CanvasPointerTest, SystemColourPenDrawsWithTheFixedTable) {
+  // After "@" at start-up the fore colour is the system window colour: it draws white.
+  ws.set_fore_colour(kWindowBackground);
+  ticks();
+  bitmap().cls();
+  set_mode(13);
+  bitmap().box_fill(QPointF(0, 0), QPointF(50, 50), 0);
+  press({20, 20});
+  release({20, 20});
+  EXPECT_EQ(bitmap().pixel({20, 20}), 0x00FFFFFFu);
+}
+
+}  // namespace
+}  // namespace zorvek
