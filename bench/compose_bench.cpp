@@ -1,7 +1,8 @@
 // Canvas composition against a QPainter reference doing the same drawing and a memcpy
 // floor that moves as many bytes as the composite reads and writes. Ends with one line
 // per ratio: the median over interleaved repetitions of compose / reference and
-// compose / floor. `--baseline` forces the lowest SIMD tier; `--no-ratios` skips the
+// compose / floor, and of a compose with a stretched background picture / the same
+// compose without it. `--baseline` forces the lowest SIMD tier; `--no-ratios` skips the
 // ratio lines (for quick runs of single benchmarks).
 #include <benchmark/benchmark.h>
 
@@ -47,7 +48,11 @@ struct Scene {
   bool keyed = false;
   QSize outer;
 
-  Scene(Size size, bool keyed_mode) : keyed(keyed_mode), outer(size.outer_width, size.outer_height) {
+  // `background`: size of a background picture (none when empty); `first_opacity`: slot 1's
+  // opacity.
+  Scene(Size size, bool keyed_mode, QSize background = QSize(),
+        int first_opacity = kOpacities[0])
+      : keyed(keyed_mode), outer(size.outer_width, size.outer_height) {
     stack.canvas.set_outer_size(outer);
     std::mt19937 rng(1234);
     for (int k = 1; k <= LayerStack::kSlots; ++k) {
@@ -57,7 +62,7 @@ struct Scene {
       slot.preview = 1;
       slot.transparent = keyed ? 1 : 0;
       slot.key = zorvek::from_qrgb(kKey);
-      slot.opacity = kOpacities[std::size_t(k - 1)];
+      slot.opacity = k == 1 ? first_opacity : kOpacities[std::size_t(k - 1)];
       // Blocks of random colours, about 40 % of them the key colour.
       QImage& img = slot.bitmap.image_for_write();
       constexpr int kBlock = 16;
@@ -78,6 +83,18 @@ struct Scene {
         }
       }
       keyed_copies[std::size_t(k - 1)] = copy;
+    }
+    if (!background.isEmpty()) {
+      // Smooth gradients with noise: a photograph-like picture, opaque.
+      QImage picture(background, QImage::Format_RGB32);
+      for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+          line[x] = qRgb((x * 255) / picture.width(), (y * 255) / picture.height(),
+                         int(rng() & 0x3Fu) + 96);
+        }
+      }
+      stack.background = picture;
     }
     reference = QImage(stack.canvas.area(), QImage::Format_RGB32);
     reference.fill(Qt::white);
@@ -125,6 +142,16 @@ Scene& scene(int size_index, bool keyed) {
   return *scenes()[std::size_t(size_index * 2 + (keyed ? 1 : 0))];
 }
 
+// The largest canvas with a 1920 x 1080 background stretched over it, and the same slots
+// without it. Slot 1 is at opacity 170, as after opening a background, so that no opaque
+// slot hides the background.
+constexpr Size kBackgroundSize = kSizes[1];
+constexpr int kBackgroundFirstOpacity = 170;
+std::unique_ptr<Scene>& background_scene(bool with_background) {
+  static std::array<std::unique_ptr<Scene>, 2> pair;
+  return pair[with_background ? 1 : 0];
+}
+
 const char* mode_name(bool keyed) { return keyed ? "keyed" : "alpha"; }
 
 void bm_compose(benchmark::State& state, int size_index, bool keyed) {
@@ -146,6 +173,14 @@ void bm_qpainter(benchmark::State& state, int size_index, bool keyed) {
 void bm_memcpy(benchmark::State& state, int size_index, bool keyed) {
   Scene& s = scene(size_index, keyed);
   for (auto _ : state) s.copy_floor();
+}
+
+void bm_compose_background(benchmark::State& state, bool with_background) {
+  Scene& s = *background_scene(with_background);
+  for (auto _ : state) {
+    s.compose();
+    benchmark::DoNotOptimize(s.stack.canvas.image().constBits());
+  }
 }
 
 // Seconds per call over `calls` calls, after one call that warms the caches.
@@ -186,6 +221,15 @@ void print_ratios() {
                   kSizes[std::size_t(si)].name, tier, median(vs_floor));
     }
   }
+  Scene& with = *background_scene(true);
+  Scene& without = *background_scene(false);
+  std::vector<double> vs_plain;
+  for (int rep = 0; rep < 15; ++rep) {
+    const double background = seconds_per_call([&] { with.compose(); }, 1);
+    const double plain = seconds_per_call([&] { without.compose(); }, 1);
+    vs_plain.push_back(background / plain);
+  }
+  std::printf("ratio background/plain %s %.3f\n", kBackgroundSize.name, median(vs_plain));
   std::fflush(stdout);
 }
 
@@ -211,6 +255,11 @@ int main(int argc, char** argv) {
   for (const Size& size : kSizes) {
     for (bool keyed : {false, true}) scenes().push_back(std::make_unique<Scene>(size, keyed));
   }
+  for (bool with_background : {false, true}) {
+    background_scene(with_background) = std::make_unique<Scene>(
+        kBackgroundSize, false, with_background ? QSize(1920, 1080) : QSize(),
+        kBackgroundFirstOpacity);
+  }
   for (int si = 0; si < int(kSizes.size()); ++si) {
     for (bool keyed : {false, true}) {
       const std::string suffix = std::string("/") + mode_name(keyed) + "/" + kSizes[std::size_t(si)].name;
@@ -225,6 +274,14 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMicrosecond)
           ->MinTime(min_time);
     }
+  }
+  for (bool with_background : {false, true}) {
+    const std::string name = std::string("compose/") +
+                             (with_background ? "background/" : "plain/") +
+                             kBackgroundSize.name;
+    benchmark::RegisterBenchmark(name.c_str(), bm_compose_background, with_background)
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(0.5);
   }
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
