@@ -105,25 +105,35 @@ const QImage& pixels_of(const QImage& image, QImage& held) {
 
 void bit_blt(Surface& dst, int x, int y, int w, int h, const Surface& src, int sx, int sy) {
   if (w <= 0 || h <= 0) return;
-  // The source image placed in destination coordinates, cut by the copy and the clip.
-  const QRect from_src = src.image().rect().translated(x - sx, y - sy);
-  const QRect r = QRect(x, y, w, h) & from_src & dst.clip_rect();
-  if (r.isEmpty()) return;
+  // Destination pixel (X, Y) reads source pixel (X + ox, Y + oy). The copy, the source
+  // image placed there and the clip cut the destination to [left, right) x [top, bottom);
+  // in 64 bits, since offsets and far edges of int coordinates need 33.
+  const std::int64_t ox = std::int64_t(sx) - x, oy = std::int64_t(sy) - y;
+  const QRect clip = dst.clip_rect();
+  const std::int64_t left = std::max({std::int64_t(x), -ox, std::int64_t(clip.left())});
+  const std::int64_t top = std::max({std::int64_t(y), -oy, std::int64_t(clip.top())});
+  const std::int64_t right = std::min({std::int64_t(x) + w, src.image().width() - ox,
+                                       std::int64_t(clip.left()) + clip.width()});
+  const std::int64_t bottom = std::min({std::int64_t(y) + h, src.image().height() - oy,
+                                        std::int64_t(clip.top()) + clip.height()});
+  if (left >= right || top >= bottom) return;
   QImage held;
   if (&src != &dst && !is_rgb32_like(src.image())) {
     held = src.image().convertToFormat(QImage::Format_RGB32);
   }
   QImage& out = dst.image_for_write();
   const QImage& in = held.isNull() ? src.image() : held;
-  const int ox = sx - x, oy = sy - y;
-  const std::size_t bytes = std::size_t(r.width()) * 4;
+  // Inside the clip every coordinate, and its source, fits in int.
+  const int l = int(left), t = int(top), rows = int(bottom - top);
+  const int from_x = int(left + ox), from_y = int(top + oy);
+  const std::size_t bytes = std::size_t(right - left) * 4;
   // Rows run bottom up when a surface copies onto itself downwards, so nothing is read
   // after it was overwritten; memmove handles overlap within a row.
   const bool upwards = &src == &dst && oy < 0;
-  for (int i = 0; i < r.height(); ++i) {
-    const int yy = upwards ? r.bottom() - i : r.top() + i;
-    uchar* to = out.scanLine(yy) + std::size_t(r.left()) * 4;
-    const uchar* from = in.constScanLine(yy + oy) + std::size_t(r.left() + ox) * 4;
+  for (int i = 0; i < rows; ++i) {
+    const int k = upwards ? rows - 1 - i : i;
+    uchar* to = out.scanLine(t + k) + std::size_t(l) * 4;
+    const uchar* from = in.constScanLine(from_y + k) + std::size_t(from_x) * 4;
     std::memmove(to, from, bytes);
   }
 }

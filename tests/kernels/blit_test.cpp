@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/blit.h"
@@ -149,24 +151,35 @@ TEST(TransparentBlt, StretchesNearestNeighbourAndIgnoresAreaLessRectangles) {
 }
 
 TEST(BitBlt, CopiesUnscaledAndClipsAtBothSurfaces) {
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
   struct Case {
     int x, y, w, h, sx, sy;
   };
-  const Case cases[] = {{0, 0, 4, 3, 0, 0},   {3, -1, 4, 4, 1, 0}, {-2, 1, 9, 9, -1, -2},
-                        {1, 1, 2, 2, 3, 2},   {0, 0, 0, 3, 0, 0},  {6, 0, 3, 3, 0, 0},
-                        {0, 0, 3, 3, 4, 0}};
+  const Case cases[] = {
+      {0, 0, 4, 3, 0, 0},   {3, -1, 4, 4, 1, 0},  {-2, 1, 9, 9, -1, -2}, {1, 1, 2, 2, 3, 2},
+      {0, 0, 0, 3, 0, 0},   {6, 0, 3, 3, 0, 0},   {0, 0, 3, 3, 12, 0},
+      // Extreme coordinates: offsets and far edges beyond int.
+      {kMin, 0, 4, 3, 0, 0}, {0, 0, 4, 3, kMin, 0}, {0, 0, 4, 3, kMax, 0},
+      {-5, 0, 20, 3, kMax, 0}, {5, 0, 20, 3, kMin, 0}, {kMax, 0, 4, 3, kMin, 0},
+      {kMin, 0, kMax, 3, kMax, 0}, {1, 0, kMax, 3, 0, 0}, {-3, 0, kMax, 3, -3, 0},
+      {0, -5, 6, 20, 0, kMax}, {0, kMax, 6, 3, 0, kMin}, {0, 1, 6, kMax, 0, 1},
+      {kMax, kMax, kMax, kMax, kMax, kMax}, {kMin, kMin, kMax, kMax, kMin, kMin},
+  };
   for (const Case& c : cases) {
-    const Surface src = numbered(4, 3);
+    const Surface src = numbered(12, 3);
     Surface dst = plain(5, 5, 0xFF000000u);
     dst.set_clip(QRect(0, 0, 5, 4));
     bit_blt(dst, c.x, c.y, c.w, c.h, src, c.sx, c.sy);
     for (int y = 0; y < 5; ++y) {
       for (int x = 0; x < 5; ++x) {
-        const int fx = x - c.x + c.sx, fy = y - c.y + c.sy;
-        const bool copied = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h &&
-                            fx >= 0 && fx < 4 && fy >= 0 && fy < 3 && y < 4;
-        EXPECT_EQ(dst.image().pixel(x, y), copied ? qRgb(fy, fx, 7) : 0xFF000000u)
-            << "case " << c.x << "," << c.y << " at " << x << "," << y;
+        const std::int64_t fx = std::int64_t(x) - c.x + c.sx, fy = std::int64_t(y) - c.y + c.sy;
+        const bool copied = x >= c.x && x < std::int64_t(c.x) + c.w && y >= c.y &&
+                            y < std::int64_t(c.y) + c.h && fx >= 0 && fx < 12 && fy >= 0 &&
+                            fy < 3 && y < 4;
+        EXPECT_EQ(dst.image().pixel(x, y), copied ? qRgb(int(fy), int(fx), 7) : 0xFF000000u)
+            << "case " << c.x << "," << c.y << " " << c.w << "x" << c.h << " from " << c.sx
+            << "," << c.sy << " at " << x << "," << y;
       }
     }
   }
