@@ -30,7 +30,7 @@ LayersPanel::LayersPanel(Workspace& ws)
   for (int k = 1; k <= LayerStack::kSlots; ++k) items << QStringLiteral("layuer %1").arg(k);
   fill_combo(layer_c_, items);
   connect(layer_c_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (CanvasWindow* canvas = ws_.canvas().peek()) canvas->layer_c()->setCurrentIndex(index);
+    if (CanvasWindow* canvas = ws_.canvas().peek()) canvas->mirror_target(index);
   });
 
   for (int k = 1; k <= LayerStack::kSlots; ++k) build_row(k);

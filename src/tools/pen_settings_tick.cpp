@@ -29,11 +29,7 @@ void pen_settings_tick(Workspace& ws) {
   if (has_target)
     scale = layer_display_scale(stack.canvas.outer_size(), stack.slot(target + 1).frame);
 
-  const PenSettings s = pen_settings(
-      {tools->selected_tool(), tools->size_combo()->currentText(), tools->radius()->currentText(),
-       tools->width_c()->currentText(), tools->height_c()->currentText(),
-       tools->mode()->currentText(), tools->size_s()->currentText()},
-      scale);
+  const PenSettings s = pen_settings(tools->pen_inputs(), scale);
 
   ShapeOverlay* shape1 = canvas->paint_bord()->shape1();
   shape1->set_kind(s.shape_kind);
@@ -43,14 +39,14 @@ void pen_settings_tick(Workspace& ws) {
   }
   canvas->paint_bord()->line1()->set_visible(s.line1_visible);
 
-  const Colour fore = tools->color_for()->colour();
+  const Colour fore = ws.fore_colour();
   for_each_pen(stack, [&](PenState& pen) {
     pen.draw_mode = s.draw_mode;
     pen.draw_width = s.draw_width;
     pen.fore_colour = fore;
   });
 
-  if (canvas->resize_box()->isChecked()) {
+  if (ws.frame_edit_mode()) {
     if (has_target) {
       set_shown(canvas->frame_label(target + 1), true);
       set_shown(canvas->handle_label(target + 1), true);

@@ -238,6 +238,12 @@ std::optional<Tool> ToolPalette::selected_tool() const {
   return std::nullopt;
 }
 
+PenInputs ToolPalette::pen_inputs() const {
+  return {selected_tool(),          size_->currentText(),     radius_->currentText(),
+          width_c_->currentText(),  height_c_->currentText(), mode_->currentText(),
+          size_s_->currentText()};
+}
+
 void ToolPalette::toggle_move_tool() {
   QToolButton* move = tool(Tool::move_o);
   if (move->isChecked())

@@ -19,6 +19,7 @@
 #include "platform/common_dialog.h"
 #include "platform/form.h"
 #include "platform/poll_timer.h"
+#include "tools/pen_settings.h"
 #include "tools/tool_id.h"
 
 namespace zorvek {
@@ -50,6 +51,8 @@ class ToolPalette : public Form {
   QToolButton* tool(const QString& name) const;  // null for an unknown name
   bool selected(Tool t) const { return tool(t)->isChecked(); }
   std::optional<Tool> selected_tool() const;  // nothing when no tool is selected
+  // The tool and the fields the canvas timer copies onto the pens and outlines, as typed.
+  PenInputs pen_inputs() const;
   QButtonGroup* tool_group() const { return tool_group_; }
 
   // "Tools :" frame buttons that are not tools.

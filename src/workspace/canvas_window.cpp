@@ -69,7 +69,7 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   // Click of the selector: mirror into the layers panel, then show only the target's
   // frame while frame-edit mode is on. A list index set by the program counts too.
   connect(layer_c_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    ws_.layers().get()->layer_c()->setCurrentIndex(index);
+    ws_.set_target_index(index);
     show_target_frame_only();
   });
   // Only the user's click on "resize layers" toggles the move tool.

@@ -40,6 +40,9 @@ class CanvasWindow : public Form {
   PointerLabel* handle_label(int k) const { return handles_[std::size_t(k - 1)]; } // resizelayer_k
   CanvasPointer* pointer() const { return pointer_; }
 
+  // The layers panel's selector changed: ours follows it.
+  void mirror_target(int index) { layer_c_->setCurrentIndex(index); }
+
   // Places frame k and its handle from the model's geometry, rounded.
   void place_frame(int k);
   void place_frames();

@@ -61,9 +61,16 @@ int Workspace::target_slot() {
 void Workspace::set_target_index(int index) { layers_->get()->layer_c()->setCurrentIndex(index); }
 
 Colour Workspace::fore_colour() { return tools_->get()->color_for()->colour(); }
-void Workspace::set_fore_colour(Colour c) { tools_->get()->color_for()->set_colour(c); }
+// The canvas timer copies the colours onto the pens: a change keeps it awake.
+void Workspace::set_fore_colour(Colour c) {
+  tools_->get()->color_for()->set_colour(c);
+  activity_.wake();
+}
 Colour Workspace::back_colour() { return tools_->get()->color_back()->colour(); }
-void Workspace::set_back_colour(Colour c) { tools_->get()->color_back()->set_colour(c); }
+void Workspace::set_back_colour(Colour c) {
+  tools_->get()->color_back()->set_colour(c);
+  activity_.wake();
+}
 Colour Workspace::picked_colour() { return tools_->get()->getcolor()->colour(); }
 void Workspace::set_picked_colour(Colour c) { tools_->get()->getcolor()->set_colour(c); }
 
