@@ -4,9 +4,11 @@
 #include <QImage>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/blit.h"
+#include "platform/blit_kernels.h"
 #include "platform/colour.h"
 
 namespace zorvek {
@@ -138,6 +140,38 @@ TEST(TransparentBlt, SamplesOutsideTheSourceAreSkipped) {
       EXPECT_EQ(dst.image().pixel(x, y), inside ? kRed : 0xFF000000u) << x << "," << y;
     }
   }
+}
+
+// Row 0 of a 10-pixel-wide source is red, row 1 green: a sample past the right edge of
+// row 0 that slipped through would show green (the first pixels of row 1).
+TEST(TransparentBlt, ScaledSamplesPastTheRightEdgeAreSkippedOnEveryTier) {
+  struct Case {
+    int sx, sw, dw, dh;
+  };
+  const Case cases[] = {
+      {0, 12, 12, 3},  {0, 11, 12, 1}, {0, 12, 24, 2}, {0, 13, 7, 1},  {-2, 14, 12, 1},
+      {0, 24, 40, 1},  {3, 9, 61, 2},  {0, 11, 97, 1}, {0, 40, 33, 1}, {9, 2, 16, 1},
+  };
+  for (std::int64_t tier : blit::available_tiers()) {
+    blit::force_tier(tier);
+    for (const Case& c : cases) {
+      Surface src = plain(10, 2, kRed);
+      for (int x = 0; x < 10; ++x) src.image_for_write().setPixel(x, 1, 0xFF00FF00u);
+      Surface dst = plain(c.dw, c.dh, 0xFF000000u);
+      EXPECT_TRUE(transparent_blt(dst, QRect(0, 0, c.dw, c.dh), src, QRect(c.sx, 0, c.sw, 1),
+                                  0x00FFFFFFu));
+      std::string got, want;
+      for (int x = 0; x < c.dw; ++x) {
+        const std::int64_t col = c.sx + (std::int64_t(2 * x + 1) * c.sw) / (2 * c.dw);
+        want += col >= 0 && col < 10 ? 'R' : '.';
+        const QRgb p = dst.image().pixel(x, c.dh - 1);
+        got += p == kRed ? 'R' : p == 0xFF000000u ? '.' : 'X';
+      }
+      EXPECT_EQ(got, want) << blit::tier_name() << " source " << c.sx << " + " << c.sw
+                           << " into " << c.dw;
+    }
+  }
+  blit::force_tier(0);
 }
 
 TEST(TransparentBlt, StretchesNearestNeighbourAndIgnoresAreaLessRectangles) {
