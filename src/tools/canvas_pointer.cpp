@@ -29,7 +29,13 @@ LayerPoint CanvasPointer::map(int k, float X, float Y) {
   return state_.layer_point;
 }
 
-void CanvasPointer::stamp_shape(LayerPoint, Surface&) {}
+void CanvasPointer::stamp_shape(LayerPoint p, Surface& bitmap) {
+  StampInputs in = ws_.tools().get()->stamp_inputs();
+  if (!in.tool) return;
+  in.random = spray_random_override_ ? spray_random_override_ : &spray_random_;
+  if (const std::optional<Colour> picked = zorvek::stamp_shape(p, bitmap, in))
+    ws_.set_fore_colour(*picked);
+}
 void CanvasPointer::stamp_brush(LayerPoint, Surface&) {}
 
 void CanvasPointer::begin_stroke(int k) {

@@ -5,6 +5,7 @@
 // shows the stroke up to the previous event), after drawing on release.
 #include <QObject>
 
+#include "tools/stamp.h"
 #include "tools/stroke.h"
 #include "tools/tool_id.h"
 
@@ -25,11 +26,14 @@ class CanvasPointer : public QObject {
   void mouse_up(int button, float X, float Y);
 
   const StrokeState& state() const { return state_; }
+  // Tests script the spray's dots through their own source.
+  void set_spray_random(UnitRandom* random) { spray_random_override_ = random; }
 
  private:
   // The layer point of canvas (X, Y) in slot k, kept as the last layer point.
   LayerPoint map(int k, float X, float Y);
-  // The stamping tools and the custom brush draw here when they are built.
+  // The stamping tools (nothing for the others); the custom brush draws here when it
+  // is built.
   void stamp_shape(LayerPoint p, Surface& bitmap);
   void stamp_brush(LayerPoint p, Surface& bitmap);
   void begin_stroke(int k);
@@ -38,6 +42,8 @@ class CanvasPointer : public QObject {
   Workspace& ws_;
   CanvasWindow& canvas_;
   StrokeState state_;
+  SeededRandom spray_random_;
+  UnitRandom* spray_random_override_ = nullptr;
   int stroke_slot_ = 0;  // slot whose bitmap has a freehand stroke open, 0 none
 };
 

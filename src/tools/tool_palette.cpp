@@ -244,6 +244,17 @@ PenInputs ToolPalette::pen_inputs() const {
           size_s_->currentText()};
 }
 
+StampInputs ToolPalette::stamp_inputs() const {
+  StampInputs in;
+  in.tool = selected_tool();
+  in.colour = color_for_->colour();
+  in.radius = radius_->currentText();
+  in.width_c = width_c_->currentText();
+  in.height_c = height_c_->currentText();
+  in.fill = fill_->isChecked();
+  return in;
+}
+
 void ToolPalette::toggle_move_tool() {
   QToolButton* move = tool(Tool::move_o);
   if (move->isChecked())

@@ -20,6 +20,7 @@
 #include "platform/form.h"
 #include "platform/poll_timer.h"
 #include "tools/pen_settings.h"
+#include "tools/stamp.h"
 #include "tools/tool_id.h"
 
 namespace zorvek {
@@ -53,6 +54,8 @@ class ToolPalette : public Form {
   std::optional<Tool> selected_tool() const;  // nothing when no tool is selected
   // The tool and the fields the canvas timer copies onto the pens and outlines, as typed.
   PenInputs pen_inputs() const;
+  // The tool and the fields a stamp reads at the moment it is made.
+  StampInputs stamp_inputs() const;
   QButtonGroup* tool_group() const { return tool_group_; }
 
   // "Tools :" frame buttons that are not tools.

@@ -9,6 +9,7 @@
 #include "layers/layers_panel.h"
 #include "platform/numbers.h"
 #include "tools/canvas_pointer.h"
+#include "tools/stamp.h"
 #include "tools/tool_palette.h"
 #include "workspace/canvas_window.h"
 #include "workspace/workspace.h"
@@ -299,6 +300,62 @@ TEST_F(CanvasPointerTest, SystemColourPenDrawsWithTheFixedTable) {
   press({20, 20});
   release({20, 20});
   EXPECT_EQ(bitmap().pixel({20, 20}), 0x00FFFFFFu);
+}
+
+TEST_F(CanvasPointerTest, CircleDragLeavesAStampPerPressAndMove) {
+  set_size(QStringLiteral("0"));
+  select(Tool::cricle);
+  const QPoint points[] = {{50, 50}, {80, 50}, {110, 50}, {140, 50}, {170, 50}, {200, 50}};
+  press(points[0]);
+  for (int i = 1; i < 6; ++i) move(points[i]);
+  release(points[5]);
+  Surface expected = reference();
+  for (const QPoint& p : points) expected.circle(p, 10, 0);
+  EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+  EXPECT_EQ(bitmap().pixel({50, 40}), 0u);
+  EXPECT_EQ(bitmap().pixel({200, 60}), 0u);
+  EXPECT_EQ(bitmap().pixel({200, 50}), 0x00FFFFFFu);  // not filled
+}
+
+TEST_F(CanvasPointerTest, SprayDrawsItsDotsFromTheSource) {
+  struct Scripted : UnitRandom {
+    double v = 0;
+    double next() override { return v += 0.01; }
+  } source;
+  canvas().pointer()->set_spray_random(&source);
+  select(Tool::spray);
+  EXPECT_EQ(bitmap().pen.draw_width, 5);  // the spray size, not size + 1
+  press({0, 0});
+  release({0, 0});
+  canvas().pointer()->set_spray_random(nullptr);
+  EXPECT_DOUBLE_EQ(source.v, 0.52);  // 26 dots, two numbers each
+  EXPECT_EQ(bitmap().pixel({1, 2}), 0u);  // the first dot at (1, 2)
+  EXPECT_EQ(bitmap().pixel({60, 3}), 0x00FFFFFFu);
+}
+
+TEST_F(CanvasPointerTest, FillInvertsTheWholeLayerOnEveryStamp) {
+  select(Tool::satl);
+  set_mode(6);
+  press({10, 10});
+  EXPECT_EQ(bitmap().pixel({859, 545}), 0u);
+  move({20, 10});
+  EXPECT_EQ(bitmap().pixel({859, 545}), 0x00FFFFFFu);
+  release({20, 10});
+  EXPECT_EQ(ws.stack().canvas.image().pixel(500, 300), kWhite);
+}
+
+TEST_F(CanvasPointerTest, PickStampsTakeTheTargetBitmapsColourWhileDragging) {
+  select(Tool::pixel);
+  bitmap().pset(QPointF(30, 30), 0x0000FF00);
+  ws.stack().slot(2).bitmap.pset(QPointF(40, 40), 0x000000FF);  // not the target
+  press({10, 10});
+  move({30, 30});
+  EXPECT_EQ(ws.fore_colour(), 0x0000FF00u);
+  move({40, 40});
+  EXPECT_EQ(ws.fore_colour(), 0x00FFFFFFu);
+  move({2000, 40});  // outside the bitmap: unchanged
+  EXPECT_EQ(ws.fore_colour(), 0x00FFFFFFu);
+  release({2000, 40});
 }
 
 }  // namespace
