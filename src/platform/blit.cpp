@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/blit_kernels.h"
@@ -31,7 +32,17 @@ const QImage& source_image(const Surface& dst, const Surface& src, QImage& held)
   return src.image();
 }
 
-bool has_area(const QRect& r) { return r.width() > 0 && r.height() > 0; }
+// A rectangle's left and width (or top and height) in 64 bits: the far edge of a QRect
+// built from large int values need not fit in int.
+struct Span {
+  std::int64_t at = 0, length = 0;
+};
+Span columns_of(const QRect& r) { return {r.left(), std::int64_t(r.right()) - r.left() + 1}; }
+Span rows_of(const QRect& r) { return {r.top(), std::int64_t(r.bottom()) - r.top() + 1}; }
+
+bool has_area(const QRect& r) { return columns_of(r).length > 0 && rows_of(r).length > 0; }
+
+bool inside(const Span& s, int size) { return s.at >= 0 && s.at + s.length <= size; }
 
 blit::Stretch make_stretch(const QImage& src, const QRect& d, const QRect& s) {
   blit::Stretch st;
@@ -39,20 +50,25 @@ blit::Stretch make_stretch(const QImage& src, const QRect& d, const QRect& s) {
   st.src_stride = src.bytesPerLine() / 4;
   st.src_width = src.width();
   st.src_height = src.height();
-  st.dx = d.x();
-  st.dy = d.y();
-  st.dw = d.width();
-  st.dh = d.height();
-  st.sx = s.x();
-  st.sy = s.y();
-  st.sw = s.width();
-  st.sh = s.height();
+  const Span dc = columns_of(d), dr = rows_of(d), sc = columns_of(s), sr = rows_of(s);
+  st.dx = dc.at;
+  st.dy = dr.at;
+  st.dw = dc.length;
+  st.dh = dr.length;
+  st.sx = sc.at;
+  st.sy = sr.at;
+  st.sw = sc.length;
+  st.sh = sr.length;
   return st;
 }
 
 // Whether a stretch into `d` touches any writable pixel of `dst`.
 bool reaches(const Surface& dst, const QRect& d) {
-  return !(dst.clip_rect() & d).isEmpty();
+  const QRect clip = dst.clip_rect();
+  const Span dc = columns_of(d), dr = rows_of(d);
+  return !clip.isEmpty() && dc.at < std::int64_t(clip.left()) + clip.width() &&
+         dc.at + dc.length > clip.left() && dr.at < std::int64_t(clip.top()) + clip.height() &&
+         dr.at + dr.length > clip.top();
 }
 
 void run_one(Surface& dst, const blit::Stretch& stretch) {
@@ -69,7 +85,9 @@ namespace blit {
 
 bool alpha_stretch(const QImage& src, const QRect& d, const QRect& s, int alpha,
                    Stretch& out) {
-  if (!has_area(d) || !has_area(s) || !src.rect().contains(s)) return false;
+  if (!has_area(d) || !has_area(s) || !inside(columns_of(s), src.width()) ||
+      !inside(rows_of(s), src.height()))
+    return false;
   out = make_stretch(src, d, s);
   out.alpha = alpha;
   return true;
@@ -81,6 +99,34 @@ bool key_stretch(const QImage& src, const QRect& d, const QRect& s, Colour key,
   out = make_stretch(src, d, s);
   out.keyed = true;
   out.key = resolve(key) & 0x00FFFFFFu;
+  return true;
+}
+
+QImage picture_pixels(const QImage& image) {
+  if (image.isNull()) return QImage();
+  if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
+    return image;
+  return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                       : QImage::Format_RGB32);
+}
+
+bool picture_stretch(const QImage& picture, int x1, int y1, int w1, int h1, int x2, int y2,
+                     int w2, int h2, Stretch& out) {
+  if (picture.isNull() || w1 == 0 || h1 == 0 || w2 == 0 || h2 == 0) return false;
+  // A negative extent runs from at + extent to at; true when it does.
+  auto side = [](int at, int extent, std::int64_t& start, std::int64_t& length) {
+    start = extent > 0 ? std::int64_t(at) : std::int64_t(at) + extent;
+    length = extent > 0 ? std::int64_t(extent) : -std::int64_t(extent);
+    return extent < 0;
+  };
+  out = Stretch{};
+  out.src = reinterpret_cast<const std::uint32_t*>(picture.constBits());
+  out.src_stride = picture.bytesPerLine() / 4;
+  out.src_width = picture.width();
+  out.src_height = picture.height();
+  out.mirror_x = side(x1, w1, out.dx, out.dw) != side(x2, w2, out.sx, out.sw);
+  out.mirror_y = side(y1, h1, out.dy, out.dh) != side(y2, h2, out.sy, out.sh);
+  out.source_alpha = picture.format() == QImage::Format_ARGB32;
   return true;
 }
 
@@ -140,7 +186,9 @@ void bit_blt(Surface& dst, int x, int y, int w, int h, const Surface& src, int s
 
 bool alpha_blend(Surface& dst, const QRect& d, const Surface& src, const QRect& s,
                  std::uint32_t word) {
-  if (!has_area(d) || !has_area(s) || !src.image().rect().contains(s)) return false;
+  if (!has_area(d) || !has_area(s) || !inside(columns_of(s), src.image().width()) ||
+      !inside(rows_of(s), src.image().height()))
+    return false;
   const int alpha = blend_word_alpha(word);
   if (!reaches(dst, d) || alpha == 0) return true;  // alpha 0 leaves every pixel as it is
   QImage held;

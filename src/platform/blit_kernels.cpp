@@ -1,7 +1,8 @@
 // Stretch kernels, compiled once per SIMD tier (Highway re-includes this file for each).
 //
-// Pixels are 32-bit words, blended byte by byte. Sampling is nearest neighbour with the
-// centre rule, computed with exact integer steps. Each destination row is visited once:
+// Pixels are 32-bit words, blended byte by byte at a constant alpha or by each source
+// pixel's own alpha. Sampling is nearest neighbour with the centre rule, mirrored on
+// request, computed with exact integer steps. Each destination row is visited once:
 // every stretch's segment of that row is drawn while the row is in cache, the first one
 // over the fill colour (so the fill costs no pass of its own), and an opaque copy over
 // the whole width hides what comes before it. A stretch's columns are planned once per
@@ -47,15 +48,19 @@ inline std::uint32_t blend_pixel(std::uint32_t s, std::uint32_t d, std::uint32_t
   return r;
 }
 
+// The first product of a stepper needs more than 64 bits for extreme rectangles.
+__extension__ typedef __int128 Wide;
+
 // Incremental floor(((2i + 1) * size) / (2 * span)) for i = first, first + 1, ...
+// (0 <= first < span, so every quotient is below size.)
 struct Stepper {
   std::int64_t q = 0, r = 0, den = 1, step_q = 0, step_r = 0;
   Stepper() = default;
   Stepper(std::int64_t first, std::int64_t size, std::int64_t span) {
     den = 2 * span;
-    const std::int64_t num = (2 * first + 1) * size;
-    q = num / den;
-    r = num % den;
+    const Wide num = Wide(2 * first + 1) * size;
+    q = std::int64_t(num / den);
+    r = std::int64_t(num % den);
     step_q = (2 * size) / den;
     step_r = (2 * size) % den;
   }
@@ -68,6 +73,13 @@ struct Stepper {
     }
   }
 };
+
+// Source column or row `q` of a stretch's rectangle, counted from its far side when
+// mirrored.
+inline std::int64_t source_index(std::int64_t at, std::int64_t length, bool mirror,
+                                 std::int64_t q) {
+  return mirror ? at + length - 1 - q : at + q;
+}
 
 // How a group of destination pixels gets its source pixels. A contiguous group that
 // starts a run also holds the run's length in groups, shifted left by 2.
@@ -103,6 +115,9 @@ struct Plan {
   bool covers_width = false;  // opaque copy over the whole writable width
   bool direct_runs = false;   // one-lane tier: runs long enough to draw one by one
   Stepper rows;
+  // While a destination row is drawn: the source row it samples, or nullptr when the
+  // plan draws nothing on it (outside its rows, or sampling outside the source image).
+  const std::uint32_t* srow = nullptr;
   // One-lane tier: gathered source pixels, valid for source row `line_source`.
   std::size_t line_at = 0;
   std::uint32_t* line = nullptr;
@@ -123,52 +138,87 @@ Scratch& scratch() {
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_SSSE3
 // x86 blends a byte pair (source, destination) with one multiply-add: both biased to
 // signed by -128 and weighted (a, 255 - a); adding 0x8000 (mod 2^16) gives back
-// t + 128 exactly, since the bias contributes -128 * 255 = -32640.
+// t + 128 exactly, since the bias contributes -128 * 255 = -32640. The weights come as
+// 16-bit pairs (a | (255 - a) << 8), one per byte pair: `weights_lo` for the bytes that
+// the low unpack interleaves (pixels 0 and 1 of each 128-bit block), `weights_hi` for
+// the high one (pixels 2 and 3).
 #define ZORVEK_BLEND_MADDUBS 1
-HWY_INLINE __m128i blend_raw(__m128i s, __m128i d, __m128i weights) {
+HWY_INLINE __m128i blend_raw(__m128i s, __m128i d, __m128i weights_lo, __m128i weights_hi) {
   const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
   s = _mm_xor_si128(s, bias);
   d = _mm_xor_si128(d, bias);
   const __m128i round = _mm_set1_epi16(static_cast<short>(0x8000));
   const __m128i m257 = _mm_set1_epi16(257);
-  __m128i lo = _mm_add_epi16(_mm_maddubs_epi16(weights, _mm_unpacklo_epi8(s, d)), round);
-  __m128i hi = _mm_add_epi16(_mm_maddubs_epi16(weights, _mm_unpackhi_epi8(s, d)), round);
+  __m128i lo = _mm_add_epi16(_mm_maddubs_epi16(weights_lo, _mm_unpacklo_epi8(s, d)), round);
+  __m128i hi = _mm_add_epi16(_mm_maddubs_epi16(weights_hi, _mm_unpackhi_epi8(s, d)), round);
   lo = _mm_mulhi_epu16(lo, m257);
   hi = _mm_mulhi_epu16(hi, m257);
   return _mm_packus_epi16(lo, hi);
 }
 #if HWY_TARGET <= HWY_AVX2
-HWY_INLINE __m256i blend_raw(__m256i s, __m256i d, __m256i weights) {
+HWY_INLINE __m256i blend_raw(__m256i s, __m256i d, __m256i weights_lo, __m256i weights_hi) {
   const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
   s = _mm256_xor_si256(s, bias);
   d = _mm256_xor_si256(d, bias);
   const __m256i round = _mm256_set1_epi16(static_cast<short>(0x8000));
   const __m256i m257 = _mm256_set1_epi16(257);
   __m256i lo =
-      _mm256_add_epi16(_mm256_maddubs_epi16(weights, _mm256_unpacklo_epi8(s, d)), round);
+      _mm256_add_epi16(_mm256_maddubs_epi16(weights_lo, _mm256_unpacklo_epi8(s, d)), round);
   __m256i hi =
-      _mm256_add_epi16(_mm256_maddubs_epi16(weights, _mm256_unpackhi_epi8(s, d)), round);
+      _mm256_add_epi16(_mm256_maddubs_epi16(weights_hi, _mm256_unpackhi_epi8(s, d)), round);
   lo = _mm256_mulhi_epu16(lo, m257);
   hi = _mm256_mulhi_epu16(hi, m257);
   return _mm256_packus_epi16(lo, hi);
 }
 #endif
 #if HWY_TARGET <= HWY_AVX3
-HWY_INLINE __m512i blend_raw(__m512i s, __m512i d, __m512i weights) {
+HWY_INLINE __m512i blend_raw(__m512i s, __m512i d, __m512i weights_lo, __m512i weights_hi) {
   const __m512i bias = _mm512_set1_epi8(static_cast<char>(0x80));
   s = _mm512_xor_si512(s, bias);
   d = _mm512_xor_si512(d, bias);
   const __m512i round = _mm512_set1_epi16(static_cast<short>(0x8000));
   const __m512i m257 = _mm512_set1_epi16(257);
   __m512i lo =
-      _mm512_add_epi16(_mm512_maddubs_epi16(weights, _mm512_unpacklo_epi8(s, d)), round);
+      _mm512_add_epi16(_mm512_maddubs_epi16(weights_lo, _mm512_unpacklo_epi8(s, d)), round);
   __m512i hi =
-      _mm512_add_epi16(_mm512_maddubs_epi16(weights, _mm512_unpackhi_epi8(s, d)), round);
+      _mm512_add_epi16(_mm512_maddubs_epi16(weights_hi, _mm512_unpackhi_epi8(s, d)), round);
   lo = _mm512_mulhi_epu16(lo, m257);
   hi = _mm512_mulhi_epu16(hi, m257);
   return _mm512_packus_epi16(lo, hi);
 }
 #endif
+// Per-pixel weights of one 32-bit word per pixel (its pair twice) spread to the pixels
+// that each unpack covers.
+HWY_INLINE __m128i weights_lo(__m128i w) { return _mm_unpacklo_epi32(w, w); }
+HWY_INLINE __m128i weights_hi(__m128i w) { return _mm_unpackhi_epi32(w, w); }
+#if HWY_TARGET <= HWY_AVX2
+HWY_INLINE __m256i weights_lo(__m256i w) { return _mm256_unpacklo_epi32(w, w); }
+HWY_INLINE __m256i weights_hi(__m256i w) { return _mm256_unpackhi_epi32(w, w); }
+#endif
+#if HWY_TARGET <= HWY_AVX3
+HWY_INLINE __m512i weights_lo(__m512i w) { return _mm512_unpacklo_epi32(w, w); }
+HWY_INLINE __m512i weights_hi(__m512i w) { return _mm512_unpackhi_epi32(w, w); }
+#endif
+#endif
+
+#if HWY_TARGET != HWY_SCALAR && !defined(ZORVEK_BLEND_MADDUBS)
+// (s*a + d*(255 - a) + 127) / 255 per byte, with a and 255 - a given per 16-bit lane:
+// even bytes (blue, red) and odd bytes (green, alpha) each widened in place.
+template <class V16>
+HWY_INLINE V blend_widened(D d, V s, V dst, V16 a, V16 ia) {
+  const hn::Repartition<std::uint16_t, D> d16;
+  const auto low = hn::Set(d16, 0x00FF);
+  const auto bias = hn::Set(d16, 128);
+  const auto m257 = hn::Set(d16, 257);
+  const auto sv = hn::BitCast(d16, s);
+  const auto dv = hn::BitCast(d16, dst);
+  const auto t_even =
+      hn::Add(hn::Add(hn::Mul(hn::And(sv, low), a), hn::Mul(hn::And(dv, low), ia)), bias);
+  const auto t_odd = hn::Add(
+      hn::Add(hn::Mul(hn::ShiftRight<8>(sv), a), hn::Mul(hn::ShiftRight<8>(dv), ia)), bias);
+  return hn::BitCast(
+      d, hn::Or(hn::MulHigh(t_even, m257), hn::ShiftLeft<8>(hn::MulHigh(t_odd, m257))));
+}
 #endif
 
 // What a stretch does with a source pixel s over a destination pixel.
@@ -213,23 +263,11 @@ struct BlendOp {
     const hn::Repartition<std::uint16_t, D> d16;
     const auto weights =
         hn::BitCast(d, hn::Set(d16, static_cast<std::uint16_t>(alpha | ((255 - alpha) << 8))));
-    return V{blend_raw(s.raw, dst.raw, weights.raw)};
+    return V{blend_raw(s.raw, dst.raw, weights.raw, weights.raw)};
 #else
-    // Even bytes (blue, red) and odd bytes (green, alpha) each widened in place.
     const hn::Repartition<std::uint16_t, D> d16;
-    const auto low = hn::Set(d16, 0x00FF);
-    const auto a = hn::Set(d16, static_cast<std::uint16_t>(alpha));
-    const auto ia = hn::Set(d16, static_cast<std::uint16_t>(255 - alpha));
-    const auto bias = hn::Set(d16, 128);
-    const auto m257 = hn::Set(d16, 257);
-    const auto sv = hn::BitCast(d16, s);
-    const auto dv = hn::BitCast(d16, dst);
-    const auto t_even =
-        hn::Add(hn::Add(hn::Mul(hn::And(sv, low), a), hn::Mul(hn::And(dv, low), ia)), bias);
-    const auto t_odd = hn::Add(
-        hn::Add(hn::Mul(hn::ShiftRight<8>(sv), a), hn::Mul(hn::ShiftRight<8>(dv), ia)), bias);
-    return hn::BitCast(
-        d, hn::Or(hn::MulHigh(t_even, m257), hn::ShiftLeft<8>(hn::MulHigh(t_odd, m257))));
+    return blend_widened(d, s, dst, hn::Set(d16, static_cast<std::uint16_t>(alpha)),
+                         hn::Set(d16, static_cast<std::uint16_t>(255 - alpha)));
 #endif
   }
   HWY_INLINE std::uint32_t apply_one(std::uint32_t s, std::uint32_t dst) const {
@@ -249,6 +287,36 @@ struct BlendOp {
       o[j] = static_cast<std::uint16_t>(((std::uint32_t(even) * 257u) >> 16) |
                                         (((std::uint32_t(odd) * 257u) >> 16) << 8));
     }
+  }
+};
+
+// Straight-alpha source pixels, each weighted by its own alpha byte; the result is opaque.
+struct AlphaOp {
+  static constexpr bool kReadsDestination = true;
+  HWY_INLINE V apply(D d, V s, V dst) const {
+#if HWY_TARGET == HWY_SCALAR
+    (void)d;
+    return V(apply_one(hn::GetLane(s), hn::GetLane(dst)));
+#elif defined(ZORVEK_BLEND_MADDUBS)
+    const V a = hn::ShiftRight<24>(s);
+    const V pair = hn::Or(a, hn::ShiftLeft<8>(hn::Xor(a, hn::Set(d, 0xFFu))));
+    const V w = hn::Or(pair, hn::ShiftLeft<16>(pair));
+    const V blended{blend_raw(s.raw, dst.raw, weights_lo(w.raw), weights_hi(w.raw))};
+    return hn::Or(blended, hn::Set(d, 0xFF000000u));
+#else
+    const hn::Repartition<std::uint16_t, D> d16;
+    const V a = hn::ShiftRight<24>(s);
+    const auto a16 = hn::BitCast(d16, hn::Or(a, hn::ShiftLeft<16>(a)));
+    const auto ia16 = hn::Sub(hn::Set(d16, 255), a16);
+    return hn::Or(blend_widened(d, s, dst, a16, ia16), hn::Set(d, 0xFF000000u));
+#endif
+  }
+  HWY_INLINE std::uint32_t apply_one(std::uint32_t s, std::uint32_t dst) const {
+    return common::blend_pixel(s, dst, s >> 24) | 0xFF000000u;
+  }
+  HWY_INLINE void row(std::uint32_t* HWY_RESTRICT out, const std::uint32_t* HWY_RESTRICT from,
+                      int n) const {
+    for (int i = 0; i < n; ++i) out[i] = apply_one(from[i], out[i]);
   }
 };
 
@@ -417,9 +485,9 @@ bool plan_stretch(const Job& job, const Stretch& s, Plan& p, std::vector<std::in
   const D d;
   const int lanes = static_cast<int>(hn::Lanes(d));
   std::int64_t x0 = std::max<std::int64_t>(s.dx, job.left);
-  std::int64_t x1 = std::min<std::int64_t>(std::int64_t(s.dx) + s.dw, job.right);
+  std::int64_t x1 = std::min<std::int64_t>(s.dx + s.dw, job.right);
   const std::int64_t y0 = std::max<std::int64_t>(s.dy, job.top);
-  const std::int64_t y1 = std::min<std::int64_t>(std::int64_t(s.dy) + s.dh, job.bottom);
+  const std::int64_t y1 = std::min<std::int64_t>(s.dy + s.dh, job.bottom);
   if (x0 >= x1 || y0 >= y1) return false;
   p = Plan{};
   p.s = &s;
@@ -427,7 +495,7 @@ bool plan_stretch(const Job& job, const Stretch& s, Plan& p, std::vector<std::in
   p.y1 = int(y1);
   p.rows = Stepper(y0 - s.dy, s.sh, s.dh);
 
-  if (s.sw == s.dw) {
+  if (s.sw == s.dw && !s.mirror_x) {
     // One source column per destination column: trim to the source image directly.
     std::int64_t first = s.sx + (x0 - s.dx);
     if (first < 0) {
@@ -443,17 +511,23 @@ bool plan_stretch(const Job& job, const Stretch& s, Plan& p, std::vector<std::in
     return true;
   }
 
-  // Source column of every destination column, then trimmed to the source image (the
-  // mapping never decreases, so the columns that sample inside form one run).
+  // Source column of every destination column (-1 left of the source image, its width
+  // right of it), then trimmed to the source image: the mapping is monotonic, so the
+  // columns that sample inside form one run.
   const std::size_t at = ints.size();
   const std::int64_t count = x1 - x0;
   ints.resize(at + std::size_t(count) * 2 + std::size_t(count / lanes + 1) * 2);
   std::int32_t* cols = ints.data() + at;
+  const std::int32_t width = s.src_width;
   Stepper step(x0 - s.dx, s.sw, s.dw);
-  for (std::int64_t i = 0; i < count; ++i, step.advance()) cols[i] = std::int32_t(s.sx + step.q);
+  for (std::int64_t i = 0; i < count; ++i, step.advance()) {
+    const std::int64_t col = common::source_index(s.sx, s.sw, s.mirror_x, step.q);
+    cols[i] = col < 0 ? -1 : col >= width ? width : std::int32_t(col);
+  }
+  auto outside = [width](std::int32_t col) { return col < 0 || col >= width; };
   std::int64_t lo = 0, hi = count;
-  while (lo < hi && cols[lo] < 0) ++lo;
-  while (hi > lo && cols[hi - 1] >= s.src_width) --hi;
+  while (lo < hi && outside(cols[lo])) ++lo;
+  while (hi > lo && outside(cols[hi - 1])) --hi;
   if (lo >= hi) return false;
   const int n = int(hi - lo);
   p.x0 = int(x0 + lo);
@@ -484,13 +558,16 @@ bool plan_stretch(const Job& job, const Stretch& s, Plan& p, std::vector<std::in
       base[g] = first;
       continue;
     }
+    // Mirrored groups run downwards: the loads must span from the lowest to the highest.
+    const std::int32_t lowest = std::min(first, last);
+    const std::int32_t highest = std::max(first, last);
     kind[g] = common::kScalar;
     base[g] = 0;
     for (int loads = 1; loads <= 2; ++loads) {
       // Load start, moved back at the right edge so the load stays inside the row.
       const std::int32_t reach = std::int32_t(loads * lanes);
-      const std::int32_t start = std::min(first, std::int32_t(s.src_width) - reach);
-      if (start >= 0 && last - start < reach) {
+      const std::int32_t start = std::min(lowest, width - reach);
+      if (start >= 0 && highest - start < reach) {
         kind[g] = loads == 1 ? common::kOneLoad : common::kTwoLoads;
         base[g] = start;
         for (int i = 0; i < lanes; ++i) gr[i] = gc[i] - start;
@@ -531,6 +608,8 @@ HWY_INLINE void draw_plan(Plan& p, std::uint32_t* row, const std::uint32_t* srow
   const Stretch& s = *p.s;
   if (s.keyed) {
     draw_segment(p, row, srow, ahead, KeyOp{s.key & 0x00FFFFFFu}, under);
+  } else if (s.source_alpha) {
+    draw_segment(p, row, srow, ahead, AlphaOp{}, under);
   } else if (s.alpha >= 255) {
     draw_segment(p, row, srow, ahead, CopyOp{}, under);
   } else {
@@ -545,10 +624,12 @@ void RunJob(const Job& job) {
   sc.plans.clear();
   for (int k = 0; k < job.stretch_count; ++k) {
     const Stretch& s = job.stretches[k];
-    if (!s.keyed && s.alpha <= 0) continue;  // leaves the destination as it is
+    const bool constant_alpha = !s.keyed && !s.source_alpha;
+    if (constant_alpha && s.alpha <= 0) continue;  // leaves the destination as it is
     Plan p;
     if (!plan_stretch(job, s, p, sc.ints)) continue;
-    p.covers_width = !s.keyed && s.alpha >= 255 && p.x0 <= job.left && p.x0 + p.n >= job.right;
+    p.covers_width =
+        constant_alpha && s.alpha >= 255 && p.x0 <= job.left && p.x0 + p.n >= job.right;
     sc.plans.push_back(p);
   }
   // Offsets become pointers now that the scratch has stopped growing.
@@ -582,28 +663,33 @@ void RunJob(const Job& job) {
   const std::size_t count = sc.plans.size();
   for (int y = top; y < bottom; ++y) {
     std::uint32_t* row = job.dst + std::ptrdiff_t(y) * job.dst_stride;
-    // The last opaque copy over the whole writable width hides the fill and the stretches
-    // before it on this row.
+    for (Plan& p : sc.plans) {
+      p.srow = nullptr;
+      if (y < p.y0 || y >= p.y1) continue;
+      const Stretch& s = *p.s;
+      const std::int64_t sy = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
+      p.rows.advance();
+      if (sy >= 0 && sy < s.src_height) p.srow = s.src + sy * s.src_stride;
+    }
+    // The last opaque copy over the whole writable width that draws on this row hides the
+    // fill and the stretches before it.
     std::size_t first = 0;
     bool pending_fill = job.fill;
     for (std::size_t i = count; i-- > 0;) {
       const Plan& p = sc.plans[i];
-      if (p.covers_width && y >= p.y0 && y < p.y1) {
+      if (p.covers_width && p.srow != nullptr) {
         first = i;
         pending_fill = false;
         break;
       }
     }
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = first; i < count; ++i) {
       Plan& p = sc.plans[i];
-      if (y < p.y0 || y >= p.y1) continue;
+      const std::uint32_t* srow = p.srow;
+      if (srow == nullptr) continue;
       const Stretch& s = *p.s;
-      const std::int64_t sy = s.sy + p.rows.q;
-      p.rows.advance();
-      if (i < first || sy < 0 || sy >= s.src_height) continue;
-      const std::uint32_t* srow = s.src + sy * s.src_stride;
       // The source row that this stretch reads next, fetched while this one is drawn.
-      const std::int64_t next = s.sy + p.rows.q;
+      const std::int64_t next = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
       const std::uint32_t* ahead =
           y + 1 < p.y1 && next >= 0 && next < s.src_height ? s.src + next * s.src_stride : srow;
       if (pending_fill) {

@@ -18,17 +18,26 @@ namespace zorvek::blit {
 // One nearest-neighbour stretch of a source rectangle into a destination rectangle.
 // Both rectangles have positive width and height; the destination may reach beyond the
 // writable part (it is clipped) and the source may reach beyond the source image
-// (samples that fall outside are skipped).
+// (samples that fall outside are skipped). Coordinates are 64-bit, so that rectangles
+// given by int corners and extents (either sign) always fit.
 struct Stretch {
   const std::uint32_t* src = nullptr;  // pixel (0, 0) of the source image
   std::ptrdiff_t src_stride = 0;       // in pixels
   int src_width = 0;
   int src_height = 0;
-  int dx = 0, dy = 0, dw = 0, dh = 0;  // destination rectangle
-  int sx = 0, sy = 0, sw = 0, sh = 0;  // source rectangle
+  std::int64_t dx = 0, dy = 0, dw = 0, dh = 0;  // destination rectangle
+  std::int64_t sx = 0, sy = 0, sw = 0, sh = 0;  // source rectangle
+  // Mirrored: destination column i samples sx + sw - 1 - j instead of sx + j, where j is
+  // the centre-rule column of i (rows likewise).
+  bool mirror_x = false;
+  bool mirror_y = false;
   bool keyed = false;
   std::uint32_t key = 0;  // keyed: pixels whose low 24 bits equal key's are skipped
   int alpha = 255;        // not keyed: 0..255 constant alpha
+  // Not keyed: each source pixel is blended by its own (straight) alpha byte instead of
+  // `alpha`, (s*a + d*(255-a) + 127)/255 per colour; the result is opaque, so a pixel
+  // of alpha 0 leaves the destination's colour.
+  bool source_alpha = false;
 };
 
 struct Job {
@@ -48,6 +57,16 @@ bool alpha_stretch(const QImage& src, const QRect& d, const QRect& s, int alpha,
                    Stretch& out);
 bool key_stretch(const QImage& src, const QRect& d, const QRect& s, Colour key,
                  Stretch& out);
+// The stretch that Surface::paint_picture draws: rectangle (x2, y2, w2, h2) of `picture`
+// (RGB32 or ARGB32, see picture_pixels) into (x1, y1, w1, h1). A negative width or
+// height takes its rectangle from x + w to x; where the signs of the two differ the
+// picture is mirrored. Only the picture's own pixels are drawn, whatever the source
+// rectangle; ARGB32 pixels are blended by their alpha. False when it draws nothing.
+bool picture_stretch(const QImage& picture, int x1, int y1, int w1, int h1, int x2, int y2,
+                     int w2, int h2, Stretch& out);
+// `image` as pictures are drawn: itself when RGB32 or ARGB32 (a shallow copy), else
+// converted to ARGB32 when it has an alpha channel and to RGB32 otherwise.
+QImage picture_pixels(const QImage& image);
 // A job that writes `writable` (inside dst) of the 32-bit image dst, with no fill and no
 // stretches yet.
 Job job_for(QImage& dst, const QRect& writable);

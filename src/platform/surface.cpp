@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/blit_kernels.h"
 #include "platform/draw_mode.h"
 #include "platform/numbers.h"
 #include "platform/shapes.h"
@@ -14,9 +15,6 @@
 namespace zorvek {
 
 namespace {
-
-// Exact products of doubled coordinates need more than 64 bits.
-__extension__ typedef __int128 Wide;
 
 // Shape coordinates are kept within this range so that every test below stays exact in
 // 64/128-bit integers; nothing that far out can reach a drawable pixel anyway.
@@ -26,92 +24,7 @@ int coord(double v) { return round_to_int(v, -kCoordLimit, kCoordLimit); }
 QPoint coord_point(QPointF p) { return QPoint(coord(p.x()), coord(p.y())); }
 
 
-QImage normalized_picture(const QImage& p) {
-  if (p.isNull()) return QImage();
-  if (p.format() == QImage::Format_RGB32 || p.format() == QImage::Format_ARGB32) return p;
-  return p.convertToFormat(p.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-}
-
-void fill_rect(QImage& image, const QRect& r, QRgb colour) {
-  const QRect a = r & image.rect();
-  for (int y = a.top(); y <= a.bottom(); ++y) {
-    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    std::fill(row + a.left(), row + a.left() + a.width(), colour);
-  }
-}
-
-// Destination index `i` of a stretch of `dst_len` samples from `src_len` samples starting
-// at `src_left`: the centre rule floor((i + 1/2) * src_len / dst_len), mirrored on request.
-std::int64_t stretch_sample(std::int64_t i, std::int64_t dst_len, std::int64_t src_left,
-                            std::int64_t src_len, bool mirror) {
-  auto j = std::int64_t((Wide(2 * i + 1) * src_len) / (Wide(2) * dst_len));
-  if (mirror) j = src_len - 1 - j;
-  return src_left + j;
-}
-
-// Fills `map` with the source index (or -1 outside 0..limit-1) for each destination index
-// first..last of a stretch; returns false when the stretch is empty.
-bool build_map(std::vector<int>& map, int first, int last, int d, int dlen, int s, int slen,
-               int limit) {
-  if (dlen == 0 || slen == 0) return false;
-  const std::int64_t dl = dlen > 0 ? std::int64_t(d) : std::int64_t(d) + dlen;
-  const std::int64_t dw = std::llabs(dlen);
-  const std::int64_t sl = slen > 0 ? std::int64_t(s) : std::int64_t(s) + slen;
-  const std::int64_t sw = std::llabs(slen);
-  const bool mirror = (dlen < 0) != (slen < 0);
-  const std::int64_t lo = std::max<std::int64_t>(first, dl);
-  const std::int64_t hi = std::min<std::int64_t>(last, dl + dw - 1);
-  map.assign(std::size_t(last - first + 1), -1);
-  for (std::int64_t x = lo; x <= hi; ++x) {
-    const std::int64_t src = stretch_sample(x - dl, dw, sl, sw, mirror);
-    if (src >= 0 && src < limit) map[std::size_t(x - first)] = int(src);
-  }
-  return true;
-}
-
-// Source-over of a straight-alpha pixel onto an opaque one, exact in integers.
-QRgb blend_over(QRgb s, QRgb d) {
-  const unsigned a = unsigned(qAlpha(s));
-  if (a == 255) return s;
-  const unsigned na = 255 - a;
-  // t / 255 == (t * 0x8081) >> 23 for every t up to 255 * 255 + 127.
-  auto div255 = [](unsigned t) { return (t * 0x8081u) >> 23; };
-  const unsigned r = div255(unsigned(qRed(s)) * a + unsigned(qRed(d)) * na + 127);
-  const unsigned g = div255(unsigned(qGreen(s)) * a + unsigned(qGreen(d)) * na + 127);
-  const unsigned b = div255(unsigned(qBlue(s)) * a + unsigned(qBlue(d)) * na + 127);
-  return qRgb(int(r), int(g), int(b));
-}
-
-void stretch_picture(QImage& dst, const QRect& clip, const QImage& picture, int x1, int y1,
-                     int w1, int h1, int x2, int y2, int w2, int h2) {
-  const QRect area = clip & dst.rect();
-  if (area.isEmpty() || picture.isNull()) return;
-  const QImage src = normalized_picture(picture);
-  // Reused between calls: the compositor draws the background on every pointer move.
-  thread_local std::vector<int> cols;
-  thread_local std::vector<int> rows;
-  if (!build_map(cols, area.left(), area.right(), x1, w1, x2, w2, src.width())) return;
-  if (!build_map(rows, area.top(), area.bottom(), y1, h1, y2, h2, src.height())) return;
-  const bool alpha = src.format() == QImage::Format_ARGB32;
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    const int sy = rows[std::size_t(y - area.top())];
-    if (sy < 0) continue;
-    const QRgb* sp = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
-    QRgb* dp = reinterpret_cast<QRgb*>(dst.scanLine(y)) + area.left();
-    const int* map = cols.data();
-    const int n = area.width();
-    if (!alpha) {
-      for (int i = 0; i < n; ++i)
-        if (map[i] >= 0) dp[i] = sp[map[i]] | 0xFF000000u;
-    } else {
-      for (int i = 0; i < n; ++i) {
-        if (map[i] < 0) continue;
-        const QRgb s = sp[map[i]];
-        if (qAlpha(s) != 0) dp[i] = blend_over(s, dp[i]);
-      }
-    }
-  }
-}
+QImage normalized_picture(const QImage& p) { return blit::picture_pixels(p); }
 
 QRgb pen_colour(const Surface& s, std::optional<Colour> colour) {
   return resolve(colour.value_or(s.pen.fore_colour));
@@ -217,18 +130,32 @@ void Surface::clear_picture() {
 
 void Surface::cls() {
   touch();
-  fill_rect(image_, clip_rect(), resolve(back_colour_));
-  if (has_picture())
-    stretch_picture(image_, clip_rect(), picture_, 0, 0, picture_.width(), picture_.height(), 0,
-                    0, picture_.width(), picture_.height());
+  // One pass: the back colour, with the picture (if any) drawn over it on the way.
+  const QImage picture = normalized_picture(picture_);
+  blit::Stretch stretch;
+  const bool drawn = blit::picture_stretch(picture, 0, 0, picture.width(), picture.height(), 0,
+                                           0, picture.width(), picture.height(), stretch);
+  blit::Job job = blit::job_for(image_, clip_rect());
+  job.fill = true;
+  job.fill_pixel = resolve(back_colour_);
+  job.stretches = &stretch;
+  job.stretch_count = drawn ? 1 : 0;
+  blit::run(job);
 }
 
 void Surface::paint_picture(const QImage& picture, double x1, double y1, double w1, double h1,
                             double x2, double y2, double w2, double h2) {
   touch();
-  stretch_picture(image_, clip_rect(), picture, round_to_int(x1), round_to_int(y1),
-                  round_to_int(w1), round_to_int(h1), round_to_int(x2), round_to_int(y2),
-                  round_to_int(w2), round_to_int(h2));
+  const QImage pixels = normalized_picture(picture);  // held while the job reads it
+  blit::Stretch stretch;
+  if (!blit::picture_stretch(pixels, round_to_int(x1), round_to_int(y1), round_to_int(w1),
+                             round_to_int(h1), round_to_int(x2), round_to_int(y2),
+                             round_to_int(w2), round_to_int(h2), stretch))
+    return;
+  blit::Job job = blit::job_for(image_, clip_rect());
+  job.stretches = &stretch;
+  job.stretch_count = 1;
+  blit::run(job);
 }
 
 void Surface::line(QPointF a, QPointF b, std::optional<Colour> colour) {
