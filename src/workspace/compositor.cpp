@@ -5,7 +5,7 @@
 #include "platform/blit.h"
 #include "platform/blit_kernels.h"
 #include "platform/colour.h"
-#include "platform/numbers.h"
+#include "platform/geometry.h"
 
 namespace zorvek {
 
@@ -14,29 +14,35 @@ void compose_canvas(LayerStack& stack) {
   const QRect clip = canvas.clip_rect();
   if (clip.isEmpty()) return;
 
-  // Without a background the back colour is filled row by row together with the slots;
-  // with one, the canvas is cleared and the background painted first.
-  const bool has_background = !stack.background.isNull();
-  const bool cleared_first = has_background || canvas.has_picture();
-  if (cleared_first) {
-    canvas.cls();
-    if (has_background) {
-      const QSize outer = canvas.outer_size();
-      canvas.paint_picture(stack.background, 1, 1, outer.width(), outer.height(), 0, 0,
-                           stack.background.width() + 2, stack.background.height() + 2);
-    }
-  }
+  // One job: the back colour filled row by row together with the background and the
+  // slots. A picture of the canvas's own lies under the background, so then the canvas
+  // is cleared (which draws it) first.
+  const bool cleared_first = canvas.has_picture();
+  if (cleared_first) canvas.cls();
 
-  std::array<blit::Stretch, LayerStack::kSlots> stretches;
-  std::array<QImage, LayerStack::kSlots> held;  // only for a bitmap not in 32-bit pixels
+  std::array<blit::Stretch, 1 + LayerStack::kSlots> stretches;
   int count = 0;
+  // Held while the job reads them: the background in 32-bit pixels (itself unless it
+  // needs converting) and any bitmap not in 32-bit pixels.
+  const QImage background = blit::picture_pixels(stack.background);
+  std::array<QImage, LayerStack::kSlots> held;
+  if (!background.isNull()) {
+    // From (1, 1), scaled by the canvas's outer size over the holder's (picture + 2);
+    // only the picture's own pixels are drawn, so column 0, row 0 and the far strips
+    // keep the back colour.
+    const QSize outer = canvas.outer_size();
+    if (blit::picture_stretch(background, 1, 1, outer.width(), outer.height(), 0, 0,
+                              background.width() + 2, background.height() + 2,
+                              stretches[std::size_t(count)]))
+      ++count;
+  }
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     const LayerSlot& slot = stack.slot(k);
     if (slot.preview != 1) continue;
-    const QRect d(round_to_int(slot.frame.left), round_to_int(slot.frame.top),
-                  round_to_int(slot.frame.width), round_to_int(slot.frame.height));
+    const QRect d = pixel_rect(slot.frame.left, slot.frame.top, slot.frame.width,
+                               slot.frame.height);
     const QRect s(0, 0, slot.bitmap.scale_width(), slot.bitmap.scale_height());
-    const QImage& pixels = blit::pixels_of(slot.bitmap.image(), held[std::size_t(count)]);
+    const QImage& pixels = blit::pixels_of(slot.bitmap.image(), held[std::size_t(k - 1)]);
     blit::Stretch& st = stretches[std::size_t(count)];
     const bool drawn =
         slot.transparent != 0

@@ -2,6 +2,7 @@
 // nothing more.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -28,6 +29,9 @@ namespace {
 TEST(ComposeAllocation, SteadyStateComposeAllocatesNothing) {
   LayerStack stack;
   stack.canvas.set_outer_size(QSize(300, 120));
+  QImage background(151, 61, QImage::Format_ARGB32);  // stretched, blended by its alpha
+  background.fill(qRgba(10, 200, 30, 90));
+  stack.background = background;
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     LayerSlot& slot = stack.slot(k);
     slot.bitmap.set_outer_size(QSize(250 + 10 * k, 100 + k));

@@ -47,7 +47,10 @@ QImage reference_compose(const LayerStack& stack, const QRect& clip, QImage canv
     for (int x = area.left(); x <= area.right(); ++x) canvas.setPixel(x, y, back);
   }
   if (!stack.background.isNull()) {
-    const QImage bg = stack.background.convertToFormat(QImage::Format_RGB32);
+    // Pixels with alpha are blended over the back colour by it.
+    const bool alpha = stack.background.hasAlphaChannel();
+    const QImage bg = stack.background.convertToFormat(alpha ? QImage::Format_ARGB32
+                                                             : QImage::Format_RGB32);
     const int wc = stack.canvas.outer_size().width(), hc = stack.canvas.outer_size().height();
     const int wp = bg.width(), hp = bg.height();
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -55,7 +58,14 @@ QImage reference_compose(const LayerStack& stack, const QRect& clip, QImage canv
         const int i = x - 1, j = y - 1;
         if (i < 0 || j < 0 || i >= wc || j >= hc) continue;
         const std::int64_t sx = sample(i, wp + 2, wc), sy = sample(j, hp + 2, hc);
-        if (sx < wp && sy < hp) canvas.setPixel(x, y, bg.pixel(int(sx), int(sy)));
+        if (sx >= wp || sy >= hp) continue;
+        const QRgb p = bg.pixel(int(sx), int(sy));
+        if (!alpha) {
+          canvas.setPixel(x, y, p);
+        } else {
+          const QRgb mixed = blend_reference(p, back, qAlpha(p));
+          canvas.setPixel(x, y, 0xFF000000u | mixed);
+        }
       }
     }
   }
@@ -128,10 +138,23 @@ void random_scene(LayerStack& stack, std::mt19937& rng) {
                                      0x123456, 0xFEDCBA, 0x808080, 0x7F8081, QRgb(rng() & 0xFFFFFF)};
   stack.canvas.set_back_colour(rng() % 2 ? kWindowBackground : rgb_colour(10, 200, 30));
   stack.background = QImage();
-  if (rng() % 3 == 0) {
-    QImage bg(1 + int(rng() % unsigned(cw + 10)), 1 + int(rng() % unsigned(ch + 6)),
-              QImage::Format_RGB32);
+  if (rng() % 2 == 0) {
+    // Smaller and larger than the canvas, odd sizes among them; a third with an alpha
+    // channel (0 and 255 often, anything between), one in a format that is converted.
+    const int kinds = int(rng() % 6);
+    QImage bg(1 + int(rng() % unsigned(2 * cw + 10)), 1 + int(rng() % unsigned(2 * ch + 6)),
+              kinds < 2 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     paint_random(bg, rng, palette);
+    if (kinds < 2) {
+      const int alphas[] = {0, 255, 255, 1, 128, 254, int(rng() % 256)};
+      for (int y = 0; y < bg.height(); ++y) {
+        for (int x = 0; x < bg.width(); ++x) {
+          const QRgb c = bg.pixel(x, y) & 0xFFFFFFu;
+          bg.setPixel(x, y, c | QRgb(alphas[rng() % 7]) << 24);
+        }
+      }
+      if (kinds == 1) bg = bg.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
     stack.background = bg;
   }
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
@@ -165,7 +188,8 @@ std::string describe(const LayerStack& stack) {
                      std::to_string(stack.canvas.scale_height());
   if (!stack.background.isNull()) {
     text += " background " + std::to_string(stack.background.width()) + "x" +
-            std::to_string(stack.background.height());
+            std::to_string(stack.background.height()) +
+            (stack.background.hasAlphaChannel() ? " with alpha" : "");
   }
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     const LayerSlot& s = stack.slot(k);

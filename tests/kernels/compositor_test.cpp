@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <limits>
 
 #include "platform/colour.h"
 #include "workspace/compositor.h"
@@ -197,6 +198,54 @@ TEST(Compositor, FramesOffTheCanvasAreClipped) {
       }
     }
   }
+}
+
+TEST(Compositor, FramesBeyondIntOrNotANumberDrawNothingOfTheirSlot) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Frame frames[] = {
+      {2e9f, 0, 2e9f, 10}, {0, 2e9f, 10, 2e9f}, {-2e9f, -2e9f, 2e9f, 2e9f},
+      {nan, 0, 10, 10},    {0, nan, 10, 10},    {0, 0, nan, 10},
+      {0, 0, 10, nan},     {-inf, 0, inf, 10},  {0, 0, inf, 10},
+  };
+  for (const Frame& f : frames) {
+    LayerStack stack;
+    start_up(stack, 12, 8);
+    stack.slot(1).preview = 0;
+    LayerSlot& two = stack.slot(2);
+    fill(two.bitmap, kRed);
+    two.preview = 1;
+    two.frame = f;
+    compose_canvas(stack);
+    EXPECT_EQ(stack.canvas.image(), uniform(QSize(10, 6), kWhite))
+        << f.left << "," << f.top << " " << f.width << "x" << f.height;
+  }
+}
+
+TEST(Compositor, BackgroundWithAlphaIsBlendedOverTheBackColour) {
+  LayerStack stack;
+  start_up(stack, 8, 4);  // canvas 6 x 2, outer 8 x 4
+  stack.slot(1).preview = 0;
+  stack.canvas.set_back_colour(rgb_colour(0, 0, 255));
+  QImage picture(6, 2, QImage::Format_ARGB32);  // holder 8 x 4: one pixel per pixel
+  const QRgb row[] = {qRgba(255, 255, 255, 0), qRgba(200, 100, 50, 255),
+                      qRgba(200, 100, 51, 51), qRgba(0, 255, 0, 128),
+                      qRgba(10, 20, 30, 1),    qRgba(90, 80, 70, 254)};
+  for (int x = 0; x < 6; ++x) {
+    picture.setPixel(x, 0, row[x]);
+    picture.setPixel(x, 1, row[x]);
+  }
+  stack.background = picture;
+  compose_canvas(stack);
+  const QImage& c = stack.canvas.image();
+  const QRgb back = 0xFF0000FFu;
+  EXPECT_EQ(c.pixel(0, 1), back);  // column 0 keeps the back colour
+  EXPECT_EQ(c.pixel(3, 0), back);  // and so does row 0
+  for (int x = 1; x < 6; ++x) {
+    const QRgb p = row[x - 1];
+    EXPECT_EQ(c.pixel(x, 1), mix(p, back, qAlpha(p))) << x;
+  }
+  EXPECT_EQ(c.pixel(3, 1), qRgb(40, 20, 214));  // (c * 51 + b * 204 + 127) / 255
 }
 
 TEST(Compositor, ComposeBumpsTheCanvasGeneration) {
