@@ -1,6 +1,7 @@
 #include "platform/picture_box.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -44,17 +45,50 @@ void PictureBox::refresh() {
   const QSize outer = surface_->outer_size();
   const bool resized = size() != outer;
   if (resized) resize(outer);
-  if (resized || surface_->generation() != shown_generation_) update();
+  if (resized || surface_->generation() != shown_generation_) pend(rect());
+  shown_generation_ = surface_->generation();
 }
 
-void PictureBox::paintEvent(QPaintEvent*) {
+void PictureBox::refresh(const QRect& changed) {
+  if (!surface_) return;
+  if (size() != surface_->outer_size()) {
+    refresh();
+    return;
+  }
+  const int b = border_thickness(surface_->border());
+  pend((changed & surface_->image().rect()).translated(b, b));
+  shown_generation_ = surface_->generation();
+}
+
+void PictureBox::pend(const QRegion& r) {
+  // Qt drops updates of a hidden widget and paints all of it when it shows.
+  if (!isVisible()) return;
+  const QRegion inside = r & rect();
+  if (inside.isEmpty()) return;
+  pending_ += inside;
+  update(inside);
+}
+
+void PictureBox::repaint_pending() {
+  if (!pending_.isEmpty()) repaint(pending_);
+}
+
+void PictureBox::painted(const QRegion& region) {
+  // A paint covers all that was asked of this widget (Qt leaves out what cannot be
+  // seen), so nothing stays pending.
+  pending_ = QRegion();
+  if (surface_ && (QRegion(rect()) - region).isEmpty()) shown_generation_ = surface_->generation();
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   if (!surface_) {
     painter.fillRect(rect(), QColor::fromRgb(resolve(kWindowBackground)));
+    painted(event->region());
     return;
   }
-  paint_surface(painter, surface_->image());
-  shown_generation_ = surface_->generation();
+  paint_surface(painter, surface_->image(), event->region());
+  painted(event->region());
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
@@ -65,6 +99,10 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PictureBox::paint_surface(QPainter& painter, const QImage& image) {
+  paint_surface(painter, image, QRegion(rect()));
+}
+
+void PictureBox::paint_surface(QPainter& painter, const QImage& image, const QRegion& exposed) {
   const BorderKind border = surface_ ? surface_->border() : BorderKind::none;
   const int b = border_thickness(border);
   const QRect all = rect();
@@ -75,15 +113,17 @@ void PictureBox::paint_surface(QPainter& painter, const QImage& image) {
   if (shown != inside) {
     const QColor back = QColor::fromRgb(resolve(surface_ ? surface_->back_colour()
                                                          : kWindowBackground));
-    painter.fillRect(inside, back);
+    for (const QRect& r : exposed & (QRegion(inside) - shown)) painter.fillRect(r, back);
   }
-  if (border == BorderKind::flat) {
-    edge_ring(painter, all, kDarkShadow, kDarkShadow);
-  } else if (border == BorderKind::sunken) {
-    edge_ring(painter, all, kShadow, kHighlight);
-    edge_ring(painter, all.adjusted(1, 1, -1, -1), kDarkShadow, kLight);
+  if (b > 0 && !(exposed - inside).isEmpty()) {
+    if (border == BorderKind::flat) {
+      edge_ring(painter, all, kDarkShadow, kDarkShadow);
+    } else if (border == BorderKind::sunken) {
+      edge_ring(painter, all, kShadow, kHighlight);
+      edge_ring(painter, all.adjusted(1, 1, -1, -1), kDarkShadow, kLight);
+    }
   }
-  if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), image, QRect(QPoint(0, 0), shown.size()));
+  for (const QRect& r : exposed & shown) painter.drawImage(r.topLeft(), image, r.translated(-b, -b));
 }
 
 }  // namespace zorvek
