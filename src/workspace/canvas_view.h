@@ -1,18 +1,23 @@
 #pragma once
-// The canvas control `paint_bord`: shows the canvas surface and, over a copy of its
-// image, the inverting overlays Shape1 (brush outline) and Line1 (rubber band). The
-// overlays are drawn in paint only, so they never reach the canvas image that is saved,
-// and they take no pointer events.
+// The canvas control `paint_bord`: shows the canvas surface and, over copies of the
+// exposed parts of its image, the inverting overlays Shape1 (brush outline) and Line1
+// (rubber band). The overlays are drawn in paint only, so they never reach the canvas
+// image that is saved, and they take no pointer events. A change of an overlay repaints
+// only the pixels it can have touched.
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
+#include <cstdint>
 
+#include "platform/draw_mode.h"
 #include "platform/picture_box.h"
 
 namespace zorvek {
 
 // A shape control drawn inverting: kind 0 rectangle, 2 oval; transparent inside, solid
-// border of border_width pixels drawn inside its bounds.
+// border of border_width pixels (at least 1) centred on its edge, so it shows exactly
+// what the box or ellipse stamp of that size and pen width draws.
 class ShapeOverlay : public QObject {
   Q_OBJECT
  public:
@@ -27,6 +32,14 @@ class ShapeOverlay : public QObject {
   void set_size(int width, int height);
   void move_to(int left, int top);
   void set_visible(bool visible);
+
+  // Marks into `c` the pixels the shape covers (visible or not): for an oval of geometry
+  // (x, y, w, h) those of the ellipse x..x+w-1, y..y+h-1, for a rectangle those of the
+  // four pen strokes between the corners (x, y) and (x+w-1, y+h-1).
+  void mark(Coverage& c) const;
+  // Rectangles within `clip` that hold all of those pixels: their bounds, less the hole
+  // in the middle that the border never reaches.
+  QRegion pixel_region(const QRect& clip) const;
 
  signals:
   void changed();
@@ -48,6 +61,12 @@ class LineOverlay : public QObject {
   bool is_visible() const { return visible_; }
   void set_points(QPoint p1, QPoint p2);
   void set_visible(bool visible);
+
+  // Marks into `c` with `v` the line's pixels, both ends included.
+  void mark(Coverage& c, std::uint8_t v = Coverage::kPen) const;
+  // Rectangles within `clip` that hold all of the line's pixels: a band of short pieces
+  // along it rather than its bounding box.
+  QRegion pixel_region(const QRect& clip) const;
 
  signals:
   void changed();
@@ -73,6 +92,12 @@ class CanvasView : public PictureBox {
   // The image as shown: the canvas image with the visible overlays inverted into it.
   QImage shown_image() const;
 
+  // Pieces of the rubber band's repaint region span this many pixels along the line.
+  // Qt hands a paint the region's rectangles unmerged, so shorter pieces cost more per
+  // rectangle than they save in pixels, and longer ones repaint more: a 4000-pixel
+  // diagonal takes about 120 pieces covering 1% of its bounding box.
+  static constexpr int kLineBand = 32;
+
  signals:
   // Pointer events in canvas pixels (relative to the drawing area), buttons coded
   // 1 left, 2 right, their sum when both are held.
@@ -91,11 +116,21 @@ class CanvasView : public PictureBox {
 
  private:
   QPoint to_canvas(QPoint widget_pixel) const;
-  QRect overlay_bounds() const;
-  void invert_overlays(QImage& patch, QPoint origin) const;
+  QRect canvas_rect() const;
+  QRegion shape_pixels() const;
+  QRegion line_pixels() const;
+  // Repaints an overlay's old and new pixels and keeps the new ones as its shown region.
+  void overlay_changed(QRegion& shown, const QRegion& now);
+  // Inverts the visible overlays in `patch`, which holds the canvas pixels at `origin`;
+  // an overlay whose bounds miss the patch is skipped.
+  void invert_overlays(QImage& patch, QPoint origin, const QRect& shape_bounds,
+                       const QRect& line_bounds) const;
   QWidget* client_;
   ShapeOverlay* shape1_;
   LineOverlay* line1_;
+  // Canvas pixels the overlays may cover as now shown (empty while hidden).
+  QRegion shape_region_;
+  QRegion line_region_;
 };
 
 }  // namespace zorvek
