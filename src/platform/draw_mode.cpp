@@ -69,7 +69,13 @@ Coverage::Coverage(const QRect& area) : area_(area) {
     return;
   }
   mask_ = QImage(area_.size(), QImage::Format_Alpha8);
+  if (mask_.isNull()) {  // too large to allocate: covers nothing
+    area_ = QRect();
+    return;
+  }
   mask_.fill(0);
+  bits_ = mask_.bits();
+  stride_ = mask_.bytesPerLine();
 }
 
 namespace {

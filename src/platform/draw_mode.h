@@ -30,12 +30,19 @@ class Coverage {
 
   // `area` in image pixels; it may be empty.
   explicit Coverage(const QRect& area);
+  // The row pointers belong to this mask alone: no copies, which would share its pixels.
+  Coverage(const Coverage&) = delete;
+  Coverage& operator=(const Coverage&) = delete;
+  Coverage(Coverage&&) = default;
+  Coverage& operator=(Coverage&&) = default;
 
   const QRect& area() const { return area_; }
   bool empty() const { return area_.isEmpty(); }
   // Row `y` (image coordinate) of the mask, indexed by x - area().left().
-  std::uint8_t* row(int y) { return mask_.scanLine(y - area_.top()); }
-  const std::uint8_t* row(int y) const { return mask_.constScanLine(y - area_.top()); }
+  std::uint8_t* row(int y) { return bits_ + std::ptrdiff_t(y - area_.top()) * stride_; }
+  const std::uint8_t* row(int y) const {
+    return bits_ + std::ptrdiff_t(y - area_.top()) * stride_;
+  }
   // The mask itself (Format_Alpha8, area-sized) for painting paths into: any painted
   // pixel counts as pen.
   QImage& mask() { return mask_; }
@@ -43,6 +50,9 @@ class Coverage {
  private:
   QRect area_;
   QImage mask_;
+  // The mask's rows, read once: marking runs per pixel and must not detach-check each time.
+  std::uint8_t* bits_ = nullptr;
+  std::ptrdiff_t stride_ = 0;
 };
 
 // The pixels one stroke has changed so far, in tiles of 64 x 64 bits made as the stroke

@@ -28,12 +28,6 @@ std::int64_t isqrt(std::int64_t v) {
   return s;
 }
 
-void mark(Coverage& c, std::int64_t x, std::int64_t y, std::uint8_t v) {
-  const QRect& a = c.area();
-  if (x < a.left() || x > a.right() || y < a.top() || y > a.bottom()) return;
-  c.row(int(y))[x - a.left()] = v;
-}
-
 // Largest doubled horizontal offset |DX| from the centre inside the ellipse of doubled
 // extents ew x eh (pixel centres at DX = 2x - CX) on the row at doubled offset dy; -1 when
 // the row misses it. Inside means (DX/ew)^2 + (DY/eh)^2 <= 1.
@@ -55,36 +49,10 @@ QRect pen_bounds(QPoint a, QPoint b, int w) {
                QPoint(int(floor_div(x1 + w, 2)), int(floor_div(y1 + w, 2))));
 }
 
-// One-pixel line including both end points: along its major axis each step takes the
-// nearest pixel (halves towards +), which is the same from either end.
 void mark_thin_line(Coverage& c, QPoint a, QPoint b, std::uint8_t v) {
   if (c.empty()) return;
   const QRect& area = c.area();
-  std::int64_t dx = std::int64_t(b.x()) - a.x();
-  std::int64_t dy = std::int64_t(b.y()) - a.y();
-  if (std::llabs(dx) >= std::llabs(dy)) {
-    if (dx < 0) {
-      std::swap(a, b);
-      dx = -dx;
-      dy = -dy;
-    }
-    const std::int64_t lo = std::max<std::int64_t>(a.x(), area.left());
-    const std::int64_t hi = std::min<std::int64_t>(b.x(), area.right());
-    for (std::int64_t x = lo; x <= hi; ++x) {
-      const std::int64_t y = dx == 0 ? a.y() : a.y() + floor_div(2 * (x - a.x()) * dy + dx, 2 * dx);
-      mark(c, x, y, v);
-    }
-  } else {
-    if (dy < 0) {
-      std::swap(a, b);
-      dx = -dx;
-      dy = -dy;
-    }
-    const std::int64_t lo = std::max<std::int64_t>(a.y(), area.top());
-    const std::int64_t hi = std::min<std::int64_t>(b.y(), area.bottom());
-    for (std::int64_t y = lo; y <= hi; ++y)
-      mark(c, a.x() + floor_div(2 * (y - a.y()) * dx + dy, 2 * dy), y, v);
-  }
+  for_each_thin_line_pixel(a, b, area, [&](int x, int y) { c.row(y)[x - area.left()] = v; });
 }
 
 // Segment a-b with a round pen of width w: every pixel whose centre lies within w/2 of the

@@ -214,29 +214,27 @@ void CanvasView::overlay_changed(QRegion& shown, const QRegion& now) {
 
 void CanvasView::invert_overlays(QImage& patch, QPoint origin, const QRect& shape_bounds,
                                  const QRect& line_bounds) const {
-  // The shape's pixels are marked with the pen value and inverted, then the line's with
-  // the next value and inverted: each overlay inverts each of its pixels once, so where
-  // they cross the pixel is inverted twice, as two inverting controls show it.
-  Coverage c(QRect(origin, patch.size()));
-  const int w = patch.width(), h = patch.height();
+  // The shape's pixels are inverted, then the line's: each overlay inverts each of its
+  // pixels once, so where they cross the pixel is inverted twice, as two inverting
+  // controls show it.
+  const QRect area(origin, patch.size());
   uchar* bits = patch.bits();
   const qsizetype stride = patch.bytesPerLine();
-  auto invert_marked = [&](std::uint8_t v) {
-    for (int y = 0; y < h; ++y) {
-      const std::uint8_t* m = c.row(origin.y() + y);
-      auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
-      for (int x = 0; x < w; ++x)
-        if (m[x] == v) row[x] = ~row[x] | 0xFF000000u;
-    }
+  auto invert = [&](int x, int y) {
+    QRgb& px = reinterpret_cast<QRgb*>(bits + (y - origin.y()) * stride)[x - origin.x()];
+    px = ~px | 0xFF000000u;
   };
-  if (shape1_->is_visible() && shape_bounds.intersects(c.area())) {
+  if (shape1_->is_visible() && shape_bounds.intersects(area)) {
+    Coverage c(area);
     shape1_->mark(c);
-    invert_marked(Coverage::kPen);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      const std::uint8_t* m = c.row(y);
+      for (int x = 0; x < area.width(); ++x)
+        if (m[x] != 0) invert(area.left() + x, y);
+    }
   }
-  if (line1_->is_visible() && line_bounds.intersects(c.area())) {
-    line1_->mark(c, Coverage::kPen + 1);
-    invert_marked(Coverage::kPen + 1);
-  }
+  if (line1_->is_visible() && line_bounds.intersects(area))
+    for_each_thin_line_pixel(line1_->p1(), line1_->p2(), area, invert);
 }
 
 QImage CanvasView::shown_image() const {
@@ -261,14 +259,25 @@ void CanvasView::paintEvent(QPaintEvent* event) {
   }
   QPainter p(this);
   const QRegion& exposed = event->region();
-  paint_surface(p, surface()->image(), exposed);
   // Only the exposed parts of the overlays are copied and inverted; the canvas image
-  // itself, which is what gets saved, is never drawn into.
+  // itself, which is what gets saved, is never drawn into. Each exposed piece is drawn
+  // once: plainly, or from its inverted copy.
   const int b = border_thickness(surface()->border());
   const QRegion overlays = shape_region_.united(line_region_) & exposed.translated(-b, -b);
+  paint_surface(p, surface()->image(), overlays.isEmpty() ? exposed : exposed - overlays.translated(b, b));
+  const QImage& image = surface()->image();
+  const QRect shape_bounds = shape_region_.boundingRect();
+  const QRect line_bounds = line_region_.boundingRect();
   for (const QRect& r : overlays) {
-    QImage patch = surface()->image().copy(r);
-    invert_overlays(patch, r.topLeft(), shape_region_.boundingRect(), line_region_.boundingRect());
+    // The copy lives in a buffer kept between paints, so a hover allocates nothing.
+    const std::size_t pixels = std::size_t(r.width()) * std::size_t(r.height());
+    if (patch_buffer_.size() < pixels) patch_buffer_.resize(pixels);
+    QImage patch(reinterpret_cast<uchar*>(patch_buffer_.data()), r.width(), r.height(),
+                 qsizetype(r.width()) * 4, QImage::Format_RGB32);
+    for (int y = 0; y < r.height(); ++y)
+      std::copy_n(reinterpret_cast<const QRgb*>(image.constScanLine(r.top() + y)) + r.left(),
+                  r.width(), reinterpret_cast<QRgb*>(patch.scanLine(y)));
+    invert_overlays(patch, r.topLeft(), shape_bounds, line_bounds);
     p.drawImage(r.topLeft() + QPoint(b, b), patch);
   }
   painted(exposed);

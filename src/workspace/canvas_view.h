@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <vector>
 #include <QRegion>
 #include <cstdint>
 
@@ -96,7 +97,7 @@ class CanvasView : public PictureBox {
   // Qt hands a paint the region's rectangles unmerged, so shorter pieces cost more per
   // rectangle than they save in pixels, and longer ones repaint more: a 4000-pixel
   // diagonal takes about 120 pieces covering 1% of its bounding box.
-  static constexpr int kLineBand = 32;
+  static constexpr int kLineBand = 64;
 
  signals:
   // Pointer events in canvas pixels (relative to the drawing area), buttons coded
@@ -126,6 +127,7 @@ class CanvasView : public PictureBox {
   void invert_overlays(QImage& patch, QPoint origin, const QRect& shape_bounds,
                        const QRect& line_bounds) const;
   QWidget* client_;
+  std::vector<QRgb> patch_buffer_;
   ShapeOverlay* shape1_;
   LineOverlay* line1_;
   // Canvas pixels the overlays may cover as now shown (empty while hidden).

@@ -80,7 +80,10 @@ void Workspace::set_frame_edit_mode(bool on) { canvas_->get()->resize_box()->set
 void Workspace::compose() {
   const QRect done = composer_.compose(stack_);
   if (CanvasWindow* c = canvas_->peek()) {
-    if (!done.isEmpty()) c->paint_bord()->refresh();
+    if (done == stack_.canvas.image().rect())
+      c->paint_bord()->refresh();
+    else if (!done.isEmpty())
+      c->paint_bord()->refresh(done);
   }
   activity_.wake();
 }
