@@ -1,15 +1,21 @@
-// A pencil stroke and a rubber-band hover through the real canvas window at 3840 x 2160
-// with five shown layers, against full composes of the same canvas. Each event goes
-// through the application to `paint_bord` and is followed by the repaint it caused,
-// forced at once. Ends with
+// Pointer events through the real canvas window. At 3840 x 2160 with five shown layers: a
+// pencil stroke, a rubber-band hover and a circle-stamp drag, each against as many full
+// composes of the same canvas; each event goes through the application to `paint_bord`
+// and is followed by the repaint it caused, forced at once. At 16384 x 16384 with one
+// shown layer: the cost of one pencil move, and the peak memory of the program after the
+// new size and one stroke. Ends with
+//   ms stroke-move 16384x16384 <value>
+//   mb peak 16384x16384 <value>
 //   ratio stroke/compose 3840x2160 <value>
 //   ratio hover/compose 3840x2160 <value>
-// (time of the event sequence ÷ time of as many full composes, median over interleaved
-// repetitions). `--no-ratios` skips them.
+//   ratio stamp/compose 3840x2160 <value>
+// (ratios: time of the event sequence ÷ time of as many full composes, median over
+// interleaved repetitions). `--no-ratios` skips the ratio lines, `--no-big` the 16384 run.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <sys/resource.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,6 +26,7 @@
 #include <vector>
 
 #include "layers/layers_panel.h"
+#include "platform/picture_file.h"
 #include "platform/blit_kernels.h"
 #include "tools/tool_palette.h"
 #include "workspace/canvas_window.h"
@@ -38,23 +45,25 @@ constexpr int kMoves = 200;
 struct Bench {
   zorvek::Workspace ws;
 
-  Bench() {
+  // A canvas of width x height; `shown` layers drawn with random boxes. The main window
+  // is large enough for the whole canvas to be on screen and really painted, up to
+  // `window` pixels a side.
+  Bench(int width, int height, int shown, int window) {
     ws.start();
-    // Large enough that the whole canvas is on screen and really painted.
     ws.main_window().showNormal();
-    ws.main_window().setGeometry(0, 0, kWidth + 200, kHeight + 400);
+    ws.main_window().setGeometry(0, 0, std::min(width + 200, window), std::min(height + 400, window));
     zorvek::CanvasWindow& canvas = *ws.canvas().get();
-    canvas.set_outer_size(kWidth + 8, kHeight + 40);
-    canvas.layout_canvas(kWidth + 8, kHeight + 40);
+    canvas.set_outer_size(width + 8, height + 40);
+    canvas.layout_canvas(width + 8, height + 40);
     zorvek::LayersPanel& layers = *ws.layers().get();
     std::mt19937 rng(99);
     const int opacities[] = {255, 200, 170, 128, 60};
-    for (int k = 1; k <= zorvek::LayerStack::kSlots; ++k) {
+    for (int k = 1; k <= shown; ++k) {
       layers.preview(k)->setChecked(true);
       layers.opacity(k)->setValue(opacities[k - 1]);
       zorvek::Surface& bitmap = ws.stack().slot(k).bitmap;
       for (int i = 0; i < 40; ++i) {
-        const double x = rng() % kWidth, y = rng() % kHeight;
+        const double x = rng() % unsigned(width), y = rng() % unsigned(height);
         bitmap.box_fill(QPointF(x, y), QPointF(x + rng() % 600, y + rng() % 400),
                         zorvek::Colour(rng() & 0xFFFFFF));
       }
@@ -93,6 +102,15 @@ struct Bench {
     for (int i = 1; i <= kMoves; ++i) send(QEvent::MouseMove, path(i), Qt::NoButton, Qt::NoButton);
   }
 
+  void stamps() {
+    ws.tools().get()->tool(Tool::cricle)->click();
+    ws.tools().get()->radius()->setEditText(QStringLiteral("10"));
+    ws.canvas().get()->tick();
+    send(QEvent::MouseButtonPress, path(0), Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= kMoves; ++i) send(QEvent::MouseMove, path(i), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, path(kMoves), Qt::LeftButton, Qt::NoButton);
+  }
+
   void composes() {
     for (int i = 0; i < kMoves; ++i) zorvek::compose_canvas(ws.stack());
     benchmark::DoNotOptimize(ws.stack().canvas.image().constBits());
@@ -106,6 +124,9 @@ void bm_stroke(benchmark::State& state) {
 }
 void bm_hover(benchmark::State& state) {
   for (auto _ : state) bench->hover();
+}
+void bm_stamps(benchmark::State& state) {
+  for (auto _ : state) bench->stamps();
 }
 void bm_composes(benchmark::State& state) {
   for (auto _ : state) bench->composes();
@@ -125,18 +146,44 @@ double median(std::vector<double> v) {
 }
 
 void print_ratios() {
-  std::vector<double> stroke, hover;
+  std::vector<double> stroke, hover, stamp;
   bench->stroke();  // warm up
   bench->hover();
+  bench->stamps();
   for (int rep = 0; rep < 5; ++rep) {
     const double s = seconds([] { bench->stroke(); });
     const double h = seconds([] { bench->hover(); });
+    const double p = seconds([] { bench->stamps(); });
     const double c = seconds([] { bench->composes(); });
     stroke.push_back(s / c);
     hover.push_back(h / c);
+    stamp.push_back(p / c);
   }
   std::printf("ratio stroke/compose %dx%d %.3f\n", kWidth, kHeight, median(stroke));
   std::printf("ratio hover/compose %dx%d %.3f\n", kWidth, kHeight, median(hover));
+  std::printf("ratio stamp/compose %dx%d %.3f\n", kWidth, kHeight, median(stamp));
+  std::fflush(stdout);
+}
+
+// The largest canvas, one shown layer: run first, while the process has not held the
+// other scenes, so the peak is this picture's.
+void big_canvas_run() {
+  constexpr int kBig = zorvek::kMaxPictureSide;
+  Bench big(kBig, kBig, 1, 2000);
+  big.ws.tools().get()->tool(Tool::line_1)->click();
+  big.ws.canvas().get()->tick();
+  std::vector<double> per_move;
+  big.send(QEvent::MouseButtonPress, Bench::path(0), Qt::LeftButton, Qt::LeftButton);
+  for (int i = 1; i <= kMoves; ++i) {
+    per_move.push_back(seconds([&] {
+      big.send(QEvent::MouseMove, Bench::path(i), Qt::NoButton, Qt::LeftButton);
+    }));
+  }
+  big.send(QEvent::MouseButtonRelease, Bench::path(kMoves), Qt::LeftButton, Qt::NoButton);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("ms stroke-move %dx%d %.3f\n", kBig, kBig, 1000 * median(per_move));
+  std::printf("mb peak %dx%d %.0f\n", kBig, kBig, double(usage.ru_maxrss) / 1024);
   std::fflush(stdout);
 }
 
@@ -146,19 +193,24 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   std::vector<char*> args;
   bool ratios = true;
+  bool big = true;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::string(argv[i]) == "--no-ratios")
       ratios = false;
+    else if (i > 0 && std::string(argv[i]) == "--no-big")
+      big = false;
     else
       args.push_back(argv[i]);
   }
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
-  Bench b;
+  if (big) big_canvas_run();
+  Bench b(kWidth, kHeight, zorvek::LayerStack::kSlots, 1 << 20);
   bench = &b;
   int count = int(args.size());
   benchmark::RegisterBenchmark("stroke/3840x2160", bm_stroke)->Unit(benchmark::kMillisecond)->MinTime(0.5);
   benchmark::RegisterBenchmark("hover/3840x2160", bm_hover)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+  benchmark::RegisterBenchmark("stamp/3840x2160", bm_stamps)->Unit(benchmark::kMillisecond)->MinTime(0.5);
   benchmark::RegisterBenchmark("compose200/3840x2160", bm_composes)->Unit(benchmark::kMillisecond)->MinTime(0.5);
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
