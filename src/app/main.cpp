@@ -1,16 +1,14 @@
 #include <QApplication>
-#include <QFont>
 
 #include "platform/common_dialog_qt.h"
+#include "platform/program_font.h"
 #include "workspace/workspace.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zorvek"));
-  // The window layouts are tight: a small, narrow font keeps every caption inside its control.
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(10);
-  QApplication::setFont(font);
+  QApplication::setFont(zorvek::program_font());
+  QApplication::setFont(zorvek::control_font(), "QWidget");
   zorvek::QtDialogProvider dialogs;
   zorvek::set_dialog_provider(&dialogs);
   zorvek::Workspace workspace;

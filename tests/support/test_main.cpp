@@ -1,15 +1,15 @@
-// Shared main of the window and core test binaries: a QApplication on the offscreen
-// platform with a pinned font, so layouts and text pixels are the same on every machine.
+// Shared main of the window test binaries: a QApplication on the offscreen platform with
+// the program's pinned fonts, so layouts and text pixels are the same on every machine.
 #include <QApplication>
-#include <QFont>
 #include <gtest/gtest.h>
+
+#include "platform/program_font.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(10);
-  QApplication::setFont(font);
+  QApplication::setFont(zorvek::program_font());
+  QApplication::setFont(zorvek::control_font(), "QWidget");
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
