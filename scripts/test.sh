@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything (Release) and runs every test, then runs the kernel tests again in
-# an AddressSanitizer build.
+# Builds everything (Release) and runs every test, then builds the tests again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs them all once more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -9,7 +9,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$jobs"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVEK_ASAN=ON \
-  -DZORVEK_BUILD_APP=OFF -DZORVEK_BUILD_BENCH=OFF
-cmake --build build-asan -j"$jobs" --target zorvek_kernel_tests
-ctest --test-dir build-asan --output-on-failure -j"$jobs"
+# Any finding stops the test binary, so it fails its test.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVEK_SANITIZE=ON \
+  -DZORVEK_BUILD_APP=ON -DZORVEK_BUILD_BENCH=OFF
+cmake --build build-sanitize -j"$jobs"
+QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
