@@ -71,13 +71,14 @@ QSize Surface::outer_size() const {
   return QSize(image_.width() + b, image_.height() + b);
 }
 
-void Surface::set_outer_size(QSize outer) {
+bool Surface::set_outer_size(QSize outer) {
   const int b = 2 * border_thickness(border_);
   const QSize area(std::max(0, outer.width() - b), std::max(0, outer.height() - b));
-  if (area == image_.size()) return;
+  if (area == image_.size()) return true;
   QImage next;
   if (!area.isEmpty()) {
     next = QImage(area, QImage::Format_RGB32);
+    if (next.isNull()) return false;  // refused or out of memory: keep what we have
     next.fill(resolve(back_colour_));
     const int w = std::min(area.width(), image_.width());
     const int h = std::min(area.height(), image_.height());
@@ -86,6 +87,7 @@ void Surface::set_outer_size(QSize outer) {
   }
   image_ = next;
   touch();
+  return true;
 }
 
 QImage& Surface::image_for_write() {
@@ -183,9 +185,8 @@ void Surface::box(QPointF a, QPointF b, std::optional<Colour> colour) {
 }
 
 void Surface::box_fill(QPointF a, QPointF b, std::optional<Colour> colour) {
-  const QPoint pa = coord_point(a), pb = coord_point(b);
-  const QRect r(QPoint(std::min(pa.x(), pb.x()), std::min(pa.y(), pb.y())),
-                QPoint(std::max(pa.x(), pb.x()), std::max(pa.y(), pb.y())));
+  // The solid box reaches as far as the pen of the outline box would.
+  const QRect r = pen_bounds(coord_point(a), coord_point(b), clamp_draw_width(pen.draw_width));
   Coverage c(r & clip_rect());
   mark_rect(c, r, Coverage::kPen);
   draw_coverage(*this, c, pen_colour(*this, colour), 0);

@@ -65,8 +65,9 @@ class Surface {
   QSize area() const { return image_.size(); }
   QSize outer_size() const;
   // Resizes the drawing area to outer - 2 x border (never below 0). What was drawn stays
-  // where it still fits; new parts take the back colour.
-  void set_outer_size(QSize outer);
+  // where it still fits; new parts take the back colour. When the new image cannot be
+  // allocated the surface stays exactly as it was and the result is false.
+  bool set_outer_size(QSize outer);
 
   // Persistent image (QImage::Format_RGB32, the drawing area's size).
   const QImage& image() const { return image_; }
@@ -125,7 +126,8 @@ class Surface {
   void line_to(QPointF b, std::optional<Colour> colour = {});
   // Box outline a-b (the inside filled per fill_style/fill_colour); pen position ends at b.
   void box(QPointF a, QPointF b, std::optional<Colour> colour = {});
-  // Solid box a-b in the given colour (fore colour when none) in the draw mode.
+  // Solid box a-b in the given colour (fore colour when none) in the draw mode, as far
+  // out as the pen of the outline box reaches (pen_bounds for draw_width).
   void box_fill(QPointF a, QPointF b, std::optional<Colour> colour = {});
   // Circle outline of radius r around c (the inside per fill state); pen position ends at c.
   void circle(QPointF c, double r, std::optional<Colour> colour = {});

@@ -48,10 +48,26 @@ TEST(Surface, SetOuterSizeKeepsWhatFitsAndFillsNewPartsWithBackColour) {
   EXPECT_EQ(s.image().format(), QImage::Format_RGB32);
   EXPECT_EQ(at(s, 3, 2), kRed);
   EXPECT_EQ(at(s, 4, 0), 0x0000FF00u);
-  s.set_outer_size(QSize(1, 1));
+  EXPECT_TRUE(s.set_outer_size(QSize(1, 1)));
   EXPECT_EQ(s.area(), QSize(0, 0));
-  s.set_outer_size(QSize(4, 4));
+  EXPECT_TRUE(s.set_outer_size(QSize(4, 4)));
   EXPECT_EQ(at(s, 0, 0), 0x0000FF00u);
+  EXPECT_TRUE(s.set_outer_size(QSize(4, 4)));  // already that size
+}
+
+TEST(Surface, SizeThatCannotBeAllocatedLeavesTheSurfaceAsItWas) {
+  // Wider than an image can be, so QImage refuses it without trying to allocate; a size
+  // beyond memory (300000 x 300000) fails the same way, but only where the system refuses
+  // the allocation, so it is not a test.
+  Surface s(QSize(6, 5), BorderKind::sunken, kBack);
+  s.box_fill(QPointF(1, 1), QPointF(2, 2), kRed);
+  const QImage before = s.image();
+  const auto generation = s.generation();
+  EXPECT_FALSE(s.set_outer_size(QSize(100000000, 10)));
+  EXPECT_EQ(s.area(), QSize(6, 5));
+  EXPECT_EQ(s.generation(), generation);
+  EXPECT_EQ(s.image().cacheKey(), before.cacheKey());  // the very same image
+  EXPECT_EQ(s.image(), before);
 }
 
 TEST(Surface, EveryWriteBumpsTheGeneration) {
@@ -303,13 +319,36 @@ TEST(Surface, BoxOutlineAndFill) {
 
 TEST(Surface, BoxFillIsSolidInTheGivenColour) {
   Surface s = blank();
-  s.pen.draw_width = 9;  // not used by a solid box
   s.box_fill(QPointF(3.5, 2.5), QPointF(6, 4), 0x00FF0000);
   EXPECT_EQ(ink_bounds(s.image(), kWhite), QRect(QPoint(4, 2), QPoint(6, 4)));
   EXPECT_EQ(drawn(s).size(), 9);
   EXPECT_EQ(at(s, 5, 3), 0x00FF0000u);
   s.box_fill(QPointF(0, 0), QPointF(1e9, 1e9));
   EXPECT_EQ(at(s, 19, 19), kRed);
+}
+
+TEST(Surface, BoxFillReachesAsFarAsTheOutlineBoxPen) {
+  const struct {
+    int width;
+    QRect covered;
+  } cases[] = {
+      {1, QRect(QPoint(10, 10), QPoint(20, 20))},
+      {2, QRect(QPoint(10, 10), QPoint(21, 21))},  // even pens sit half a pixel down-right
+      {7, QRect(QPoint(7, 7), QPoint(23, 23))},
+      {8, QRect(QPoint(7, 7), QPoint(24, 24))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    Surface s = blank(40, 40);
+    s.pen.draw_width = c.width;
+    s.box_fill(QPointF(20, 20), QPointF(10, 10));
+    EXPECT_EQ(ink_bounds(s.image(), kWhite), c.covered);
+    EXPECT_EQ(drawn(s).size(), c.covered.width() * c.covered.height());  // solid
+    Surface outline = blank(40, 40);
+    outline.pen.draw_width = c.width;
+    outline.box(QPointF(10, 10), QPointF(20, 20));
+    EXPECT_EQ(ink_bounds(outline.image(), kWhite), c.covered);
+  }
 }
 
 TEST(Surface, CircleSpansTwiceTheRadiusPlusOne) {
