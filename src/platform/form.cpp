@@ -56,6 +56,11 @@ void Form::set_outer_size(int width, int height) {
   if (sub_) sub_->resize(size() + style_frame(sub_));
 }
 
+QSize Form::drawn_outer_size() const {
+  if (!sub_) return QSize(outer_width(), outer_height());
+  return sub_->frameGeometry().size();
+}
+
 void Form::set_closable(bool closable) {
   if (closable == closable_) return;
   closable_ = closable;
@@ -84,7 +89,9 @@ void Form::attach(QMdiArea* area) {
 }
 
 bool Form::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == sub_ && event->type() == QEvent::Move) {
+  // The type first: the sub-window also sends events while it is being destroyed, when
+  // it is no longer a QMdiSubWindow and sub_ must not be read as one.
+  if (event->type() == QEvent::Move && watched == sub_) {
     left_ = sub_->x();
     top_ = sub_->y();
   }

@@ -45,6 +45,10 @@ class Form : public QWidget {
   void set_top(int top);
   void move_to(int left, int top);
   void set_outer_size(int width, int height);
+  // The outer size as the style really draws it: the sub-window's frame geometry, whose
+  // border and caption may differ from the layout's frame. Windows placed against one
+  // another on screen use this; before the form is attached it is the layout's outer size.
+  QSize drawn_outer_size() const;
 
   // Start-up windows get no close box and ignore close requests.
   void set_closable(bool closable);
@@ -83,12 +87,18 @@ class Form : public QWidget {
 };
 
 // Holds one form lazily. The factory builds the form; the slot attaches it to the area
-// and runs its load handler. After the form is closed the slot is empty again.
+// and runs its load handler. After the form is closed the slot is empty again. The form
+// reports its closing to this very slot, so a slot is neither copied nor moved; the
+// report's connection ends with the slot, even when the form outlives it.
 template <class T>
 class FormSlot {
  public:
   FormSlot(QMdiArea* area, std::function<T*()> factory)
       : area_(area), factory_(std::move(factory)) {}
+  FormSlot(const FormSlot&) = delete;
+  FormSlot& operator=(const FormSlot&) = delete;
+  FormSlot(FormSlot&&) = delete;
+  FormSlot& operator=(FormSlot&&) = delete;
 
   bool loaded() const { return form_ != nullptr; }
   T* peek() const { return form_.data(); }
@@ -98,7 +108,7 @@ class FormSlot {
     if (!form_) {
       T* f = factory_();
       form_ = f;
-      QObject::connect(f, &Form::unloaded, [this, f] {
+      QObject::connect(f, &Form::unloaded, &receiver_, [this, f] {
         if (form_ == f) form_ = nullptr;
       });
       f->attach(area_);
@@ -114,6 +124,8 @@ class FormSlot {
   QMdiArea* area_;
   std::function<T*()> factory_;
   QPointer<T> form_;
+  // Context of the unload connection: destroyed first, so no report reaches a dead slot.
+  QObject receiver_;
 };
 
 }  // namespace zorvek

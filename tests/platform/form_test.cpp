@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 
 namespace zorvek {
 namespace {
@@ -92,6 +93,27 @@ TEST_F(FormTest, SetOuterSizeSetsClientAreaAndFollowsTheStyleFrame) {
   }
   auto s = slot(FrameKind::none);
   EXPECT_EQ(frame_of(s.get()->sub_window(), s.get()), QSize(0, 0));
+}
+
+TEST_F(FormTest, DrawnOuterSizeIsTheSubWindowAsTheStyleDrawsIt) {
+  for (FrameKind frame : {FrameKind::fixed_tool, FrameKind::none}) {
+    auto s = slot(frame, {144, 104});
+    CountingForm* f = s.get();
+    EXPECT_EQ(f->drawn_outer_size(), f->sub_window()->frameGeometry().size());
+    f->show_form();
+    QCoreApplication::processEvents();
+    const QMargins m = f->sub_window()->contentsMargins();
+    EXPECT_EQ(f->drawn_outer_size(),
+              QSize(144 + m.left() + m.right(), 104 + m.top() + m.bottom()));
+    f->set_outer_size(506, 424);  // the layout's numbers stay the model's
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->drawn_outer_size(), f->sub_window()->frameGeometry().size());
+    EXPECT_EQ(f->drawn_outer_size(), f->size() + QSize(m.left() + m.right(), m.top() + m.bottom()));
+    f->sub_window()->close();
+  }
+  // Not yet attached: the layout's outer size.
+  CountingForm loose(QStringLiteral("loose"), FrameKind::fixed_tool, {144, 104}, &loads_);
+  EXPECT_EQ(loose.drawn_outer_size(), QSize(150, 128));
 }
 
 TEST_F(FormTest, NamesCaptionAndFrameFlags) {
@@ -206,6 +228,35 @@ TEST_F(FormTest, ClosingUnloadsAndNextUseBuildsAfresh) {
     run_deferred_deletes();
   }
 }
+
+TEST_F(FormTest, DeletingTheSubWindowTakesTheFormWithIt) {
+  // The form watches its sub-window, which keeps sending events while it is destroyed.
+  auto s = slot();
+  s.show();
+  QPointer<CountingForm> form = s.peek();
+  delete form->sub_window();
+  EXPECT_FALSE(form);
+  EXPECT_FALSE(s.loaded());
+}
+
+TEST_F(FormTest, FormOutlivingItsSlotClosesQuietly) {
+  auto s = std::make_unique<FormSlot<CountingForm>>(area_.get(), [this] {
+    return new CountingForm(QStringLiteral("color_form"), FrameKind::fixed_tool, {144, 104},
+                            &loads_);
+  });
+  QPointer<CountingForm> form = s->get();
+  s.reset();  // the form stays in the area
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(form->sub_window()->close());  // reports to nobody
+  run_deferred_deletes();
+  EXPECT_FALSE(form);
+}
+
+// A slot is what its form reports back to: it cannot be copied or moved away.
+static_assert(!std::is_copy_constructible_v<FormSlot<CountingForm>>);
+static_assert(!std::is_copy_assignable_v<FormSlot<CountingForm>>);
+static_assert(!std::is_move_constructible_v<FormSlot<CountingForm>>);
+static_assert(!std::is_move_assignable_v<FormSlot<CountingForm>>);
 
 }  // namespace
 }  // namespace zorvek
