@@ -40,8 +40,9 @@ struct LayerStack {
   QImage background;
   std::array<LayerSlot, kSlots> layer_slots;  // not "slots": that is a Qt keyword
 
-  LayerSlot& slot(int k) { return layer_slots[std::size_t(k - 1)]; }  // k = 1..5
-  const LayerSlot& slot(int k) const { return layer_slots[std::size_t(k - 1)]; }
+  // k = 1..5; any other k throws std::out_of_range instead of reaching past the slots.
+  LayerSlot& slot(int k) { return layer_slots.at(std::size_t(k) - 1); }
+  const LayerSlot& slot(int k) const { return layer_slots.at(std::size_t(k) - 1); }
 };
 
 }  // namespace zorvek
