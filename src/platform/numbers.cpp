@@ -69,4 +69,16 @@ QString number_text(double v) {
   return QString::fromLatin1(buf, int(result.ptr - buf));
 }
 
+QString number_text_single(float v) {
+  if (!std::isfinite(v)) return number_text(double(v));
+  // The float's shortest significant digits, read as the nearest double and written by the
+  // double's rules: that double writes back as the same few digits. (Fixed notation on the
+  // float itself would spell out 1e14f as 100000000376832.)
+  char buf[64];
+  const auto shortest = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  double d = 0.0;
+  std::from_chars(buf, shortest.ptr, d, std::chars_format::scientific);
+  return number_text(d);
+}
+
 }  // namespace zorvek

@@ -18,4 +18,9 @@ int round_to_int(double v, int lo = -2147483647 - 1, int hi = 2147483647);
 // Shortest decimal text that reads back as the same double: "255", "2.5", "-0.125".
 QString number_text(double v);
 
+// The same for a single-precision value: the shortest text that reads back as the same
+// float, so 872.33333f gives "872.3333" (number_text would show the double it widens to,
+// "872.3333129882812").
+QString number_text_single(float v);
+
 }  // namespace zorvek

@@ -61,6 +61,22 @@ TEST(Numbers, NumberTextIsShortestPlainDecimal) {
   for (const auto& c : cases) EXPECT_EQ(number_text(c.v), QString::fromLatin1(c.text)) << c.v;
 }
 
+TEST(Numbers, NumberTextSingleIsShortestForTheFloat) {
+  const struct {
+    float v;
+    const char* text;
+  } cases[] = {{872.33333f, "872.3333"}, {872, "872"},       {590, "590"},
+               {2.5f, "2.5"},            {1.1f, "1.1"},       {0.1f, "0.1"},
+               {-0.0f, "0"},             {-45, "-45"},        {1.0f / 3, "0.33333334"},
+               {0.00125f, "0.00125"},    {1e-5f, "0.00001"},  {1e14f, "100000000000000"},
+               {1e-6f, "1e-06"},         {3.4028235e38f, "3.4028235e+38"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(number_text_single(c.v), QString::fromLatin1(c.text)) << c.text;
+  for (float v : {872.33333f, 0.1f + 0.2f, 123456.79f, -9.8765e-3f, 16777215.0f})
+    EXPECT_EQ(float(leading_number(number_text_single(v))), v)
+        << qPrintable(number_text_single(v));
+}
+
 TEST(Numbers, NumberTextReadsBackTheSameDouble) {
   for (double v : {0.1 + 0.2, 1.0 / 3, 123456.789, -9.87654321e-3, 864.0 / 432, 2.0 / 3 * 1000,
                    12345678901234.5, 1e-5})
