@@ -33,7 +33,10 @@ QImage load_picture(const QString& path) {
 bool save_picture(const QImage& image, const QString& path) {
   if (image.isNull()) return false;
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  // Unbuffered, so that every write reaches the file at once and its failure is seen:
+  // commit() ignores a buffered tail that fails to flush, and would put a truncated file
+  // in place of the old one.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
   QImageWriter writer(&file, "bmp");
   if (!writer.write(image)) {
     file.cancelWriting();

@@ -1,8 +1,12 @@
+#include <QBuffer>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "platform/picture_file.h"
 
@@ -103,6 +107,29 @@ TEST_F(PictureFile, RefusesPicturesBeyondTheLimit) {
   EXPECT_TRUE(load_picture(path("huge.jpg")).isNull());
 }
 
+// Files this process writes may not grow beyond `bytes` while it lives; writes past the
+// limit fail (instead of raising SIGXFSZ). Works for root as well, unlike permissions.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = old_;
+    lowered.rlim_cur = bytes;  // the hard limit stays, so the old limit can come back
+    ok_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = nullptr;
+  bool ok_ = false;
+};
+
 TEST_F(PictureFile, FailedSaveLeavesExistingFilesAlone) {
   const QString missing_dir = path("no/such/dir/x.bmp");
   EXPECT_FALSE(save_picture(sample(), missing_dir));
@@ -112,7 +139,26 @@ TEST_F(PictureFile, FailedSaveLeavesExistingFilesAlone) {
   write_all(existing, QByteArray("old content"));
   EXPECT_FALSE(save_picture(QImage(), existing));
   EXPECT_EQ(read_all(existing), QByteArray("old content"));
-  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.bmp")});
+
+  // Writes that really fail: half-way, and on the very last byte.
+  QImage big(64, 64, QImage::Format_RGB32);
+  big.fill(qRgb(1, 2, 3));
+  QBuffer encoded;
+  ASSERT_TRUE(big.save(&encoded, "BMP"));
+  for (const qint64 limit_bytes : {qint64(1024), encoded.size() - 1}) {
+    SCOPED_TRACE(limit_bytes);
+    bool saved = true;
+    bool limited = false;
+    {
+      FileSizeLimit limit{rlim_t(limit_bytes)};
+      limited = limit.ok();
+      saved = save_picture(big, existing);
+    }  // nothing else runs while the limit holds, not even test output
+    ASSERT_TRUE(limited);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(read_all(existing), QByteArray("old content"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.bmp")});
+  }
 
   ASSERT_TRUE(save_picture(sample(), existing));  // a good save replaces it
   EXPECT_EQ(load_picture(existing), sample());
