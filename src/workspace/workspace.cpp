@@ -96,7 +96,9 @@ void Workspace::place_right_column() {
   LayersPanel* layers = layers_->get();
   const int left = main_width() - layers->outer_width() - 8;
   colours->move_to(left, tools_height);
-  layers->move_to(left, colours->outer_height() + tools_height);
+  // The layout says 128 below the palette's top; on screen the panel goes below the
+  // palette's frame as the style really draws it, so neither covers the other.
+  layers->move_to(left, colours->drawn_outer_size().height() + tools_height);
   placed_colours_ = QPoint(colours->left(), colours->top());
   placed_layers_ = QPoint(layers->left(), layers->top());
 }

@@ -40,9 +40,12 @@ TEST_F(StartupTest, WindowsStandInTheirPlaces) {
   const int left = ws.main_width() - 150 - 8;
   EXPECT_EQ(QPoint(colours.left(), colours.top()), QPoint(left, 87));
   EXPECT_EQ(QSize(colours.outer_width(), colours.outer_height()), QSize(150, 128));
-  EXPECT_EQ(QPoint(layers.left(), layers.top()), QPoint(left, 215));
   EXPECT_EQ(QSize(layers.outer_width(), layers.outer_height()), QSize(150, 453));
-  EXPECT_EQ(layers.top(), colours.top() + colours.outer_height());
+  // On screen the panel stands right below the palette's frame as drawn: no overlap.
+  EXPECT_EQ(layers.left(), left);
+  EXPECT_EQ(layers.top(), colours.top() + colours.drawn_outer_size().height());
+  EXPECT_GE(colours.drawn_outer_size().height(), colours.outer_height());
+  EXPECT_FALSE(colours.sub_window()->frameGeometry().intersects(layers.sub_window()->frameGeometry()));
 }
 
 TEST_F(StartupTest, RightColumnFollowsTheMaximizedWidth) {
