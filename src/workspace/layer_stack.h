@@ -18,10 +18,20 @@ struct Frame {
   bool operator==(const Frame&) const = default;
 };
 
+// Top left corner of a frame's resize handle, in canvas pixels, single precision. It is
+// kept apart from the frame: a move seats it 10 pixels in from the frame's right edge, a
+// resize leaves it 9 in.
+struct Handle {
+  float left = 0;
+  float top = 0;
+  bool operator==(const Handle&) const = default;
+};
+
 struct LayerSlot {
   Surface bitmap;      // what the tools draw into (sunken border)
   QImage source;       // picture last opened into the layer; null when none
   Frame frame;         // where and how large the bitmap is shown
+  Handle handle;       // the frame's resize handle
   int preview = 0;     // 1: drawn by the compositor
   int transparent = 0; // not 0: keyed by `key`, otherwise blended at `opacity`
   Colour key = kCaptionText;

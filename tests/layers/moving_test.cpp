@@ -1,0 +1,164 @@
+// The frame drag rules on plain numbers: moving keeps the size and seats the handle 10
+// in, resizing follows the handle with the 20-pixel minimum and leaves it 9 in, all in
+// single precision; and a drag recomposes only the frame's old and new rectangles.
+#include "layers/moving.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/geometry.h"
+#include "workspace/canvas_composer.h"
+#include "workspace/compositor.h"
+
+namespace zorvek {
+
+// Found by the test framework through the types' namespace.
+inline void PrintTo(const Frame& f, std::ostream* os) {
+  *os << f.left << "," << f.top << " " << f.width << "x" << f.height;
+}
+inline void PrintTo(const Handle& h, std::ostream* os) { *os << h.left << "," << h.top; }
+
+namespace {
+
+struct Case {
+  const char* what;
+  Frame frame;
+  Handle handle;
+  float x, y, gx, gy;
+  Frame frame_after;
+  Handle handle_after;
+};
+
+TEST(MoveFrame, KeepsTheGrabUnderThePointerAndSeatsTheHandle) {
+  const Case cases[] = {
+      {"drag by (12, -5)", {50, 40, 200, 100}, {0, 0}, 17, 3, 5, 8,
+       {62, 35, 200, 100}, {252, 125}},
+      {"all 0 seats the handle only", {0, 0, 864, 550}, {0, 0}, 0, 0, 0, 0,
+       {0, 0, 864, 550}, {854, 540}},
+      {"after a resize the handle steps one pixel left", {50, 40, 109, 100}, {150, 130},
+       0, 0, 0, 0, {50, 40, 109, 100}, {149, 130}},
+      {"fractional grab", {10, 10, 100, 100}, {0, 0}, 5, 0, 1.0f / 3, 0,
+       {14.666667f, 10, 100, 100}, {104.666667f, 100}},
+      // 2^24 + 1 is not a single-precision number: a one-pixel drag is lost there.
+      {"single precision", {16777216, 0, 10, 10}, {0, 0}, 1, 0, 0, 0,
+       {16777216, 0, 10, 10}, {16777216, 0}},
+      {"far off the canvas", {50, 40, 200, 100}, {0, 0}, -100000, 7, 0, 7,
+       {-99950, 40, 200, 100}, {-99760, 130}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame f = c.frame;
+    Handle h = c.handle;
+    move_frame(c.x, c.y, c.gx, c.gy, f, h);
+    EXPECT_EQ(f, c.frame_after);
+    EXPECT_EQ(h, c.handle_after);
+  }
+}
+
+TEST(ResizeFrame, FollowsTheHandleWithAMinimumOfTwenty) {
+  // A frame at left 50, top 40 whose handle sits at (140, 130); the pointer grabbed it at
+  // (4, 4) and is moved so the handle lands where each case says.
+  const Frame f0{50, 40, 100, 100};
+  const Handle h0{140, 130};
+  auto to = [](float left, float top) { return std::pair{4 + left - 140, 4 + top - 130}; };
+  const struct {
+    const char* what;
+    float handle_left, handle_top;
+    Frame frame_after;
+    Handle handle_after;
+  } cases[] = {
+      {"to left 55: narrowest", 55, 130, {50, 40, 20, 100}, {61, 130}},
+      {"to left 62, not beyond left + 12", 62, 130, {50, 40, 20, 100}, {61, 130}},
+      {"to left 63", 63, 130, {50, 40, 22, 100}, {63, 130}},
+      {"left of the frame", -300, 130, {50, 40, 20, 100}, {61, 130}},
+      {"above the top edge", 140, 30, {50, 40, 99, 20}, {140, 50}},
+      {"to top 52", 140, 52, {50, 40, 99, 20}, {140, 50}},
+      {"to top 53", 140, 53, {50, 40, 99, 23}, {140, 53}},
+      {"larger, 9 in from the right", 300, 250, {50, 40, 259, 220}, {300, 250}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame f = f0;
+    Handle h = h0;
+    const auto [x, y] = to(c.handle_left, c.handle_top);
+    resize_frame(x, y, 4, 4, f, h);
+    EXPECT_EQ(f, c.frame_after);
+    EXPECT_EQ(h, c.handle_after);
+  }
+}
+
+TEST(ResizeFrame, ComparesAndMeasuresInSinglePrecision) {
+  // 0.3 + 12 rounds up to the handle's 12.3 in single precision, so the handle is not
+  // beyond left + 12 (in double it would be, giving a width of 21.0000002).
+  Frame f{0.3f, 0.3f, 100, 100};
+  Handle h{12.3f, 12.3f};
+  resize_frame(0, 0, 0, 0, f, h);
+  EXPECT_EQ(f, (Frame{0.3f, 0.3f, 20, 20}));
+  EXPECT_EQ(h, (Handle{11.2999992f, 10.2999992f}));
+}
+
+TEST(ResizeFrame, WholePixelSizesAreTwentyOrAtLeastTwentyTwoByTwentyThree) {
+  for (int d = -40; d <= 40; ++d) {
+    SCOPED_TRACE(d);
+    Frame f{50, 40, 100, 100};
+    Handle h{140, 130};
+    // Drag the handle so its corner lands d pixels right of and below the frame's.
+    resize_frame(float(50 + d), float(40 + d), 140, 130, f, h);
+    EXPECT_EQ(f.left, 50);
+    EXPECT_EQ(f.top, 40);
+    EXPECT_TRUE(f.width == 20 || f.width >= 22) << f.width;
+    EXPECT_TRUE(f.height == 20 || f.height >= 23) << f.height;
+    EXPECT_EQ(f.width == 20, d <= 12);
+    EXPECT_EQ(f.height == 20, d <= 12);
+  }
+}
+
+TEST(FrameDrag, RecomposesTheOldAndNewFrameRectanglesOnly) {
+  LayerStack stack;
+  stack.canvas.set_outer_size(QSize(402, 302));
+  for (auto& s : stack.layer_slots) {
+    s.bitmap.set_outer_size(QSize(402, 302));
+    s.frame = {0, 0, 402, 302};
+  }
+  stack.slot(2).preview = 1;
+  LayerSlot& slot = stack.slot(1);
+  slot.bitmap.box_fill(QPointF(0, 0), QPointF(200, 100), 0x000000FF);
+  slot.frame = {50.5f, 40, 100, 80};
+  CanvasComposer composer;
+  composer.compose(stack);
+
+  const struct {
+    const char* what;
+    bool resize;
+    float x, y;
+    QRect redrawn;
+  } steps[] = {
+      // Old 50.5 rounds to 50, new 57.5 to 58.
+      {"drag by (7, 5)", false, 9, 6, QRect(50, 40, 108, 85)},
+      {"resize larger", true, 40, 30, QRect(58, 45, 137, 109)},
+      // -44.5 rounds to -44; what lies off the canvas is not redrawn.
+      {"drag partly off the canvas", false, -100, -100, QRect(0, 0, 195, 154)},
+      {"drag wholly off", false, -1000, 0, QRect(0, 0, 93, 53)},
+      {"and back", false, 1004, 2, QRect(0, 0, 93, 53)},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    const QRect old = pixel_rect(slot.frame.left, slot.frame.top, slot.frame.width,
+                                 slot.frame.height);
+    if (s.resize)
+      resize_frame(s.x, s.y, 2, 1, slot.frame, slot.handle);
+    else
+      move_frame(s.x, s.y, 2, 1, slot.frame, slot.handle);
+    const QRect now = pixel_rect(slot.frame.left, slot.frame.top, slot.frame.width,
+                                 slot.frame.height);
+    const QRect redrawn = composer.compose(stack);
+    EXPECT_EQ(redrawn, (old | now) & stack.canvas.image().rect());
+    EXPECT_EQ(redrawn, s.redrawn);
+    LayerStack full = stack;
+    compose_canvas(full);
+    EXPECT_TRUE(stack.canvas.image() == full.canvas.image());
+  }
+  EXPECT_EQ(slot.frame, (Frame{-44.5f, -56, 137, 109}));  // where it was before leaving
+}
+
+}  // namespace
+}  // namespace zorvek
