@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace zorvek {
@@ -22,6 +23,14 @@ QSize style_frame(const QMdiSubWindow* sub) {
   return QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
+// How far the area has scrolled its contents: a sub-window's place in the contents is its
+// place in the viewport plus this.
+QPoint area_scroll(const QMdiSubWindow* sub) {
+  const QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+  if (!area) return QPoint();
+  return QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+}
+
 }  // namespace
 
 Form::Form(const QString& name, const QString& caption, FrameKind frame, QSize client,
@@ -36,6 +45,12 @@ Form::~Form() = default;
 
 QString Form::caption() const { return caption_; }
 
+void Form::set_caption(const QString& caption) {
+  caption_ = caption;
+  setWindowTitle(caption);
+  if (sub_) sub_->setWindowTitle(caption);
+}
+
 int Form::left() const { return left_; }
 int Form::top() const { return top_; }
 int Form::outer_width() const { return width() + layout_frame(frame_).width(); }
@@ -47,7 +62,7 @@ void Form::set_top(int top) { move_to(left_, top); }
 void Form::move_to(int left, int top) {
   left_ = left;
   top_ = top;
-  if (sub_) sub_->move(left_, top_);
+  if (sub_) sub_->move(QPoint(left_, top_) - area_scroll(sub_));
 }
 
 void Form::set_outer_size(int width, int height) {
@@ -84,7 +99,7 @@ void Form::attach(QMdiArea* area) {
   // Position and size are set explicitly, so the area never places the window itself
   // (it would when it is first shown).
   sub->resize(size() + style_frame(sub));
-  sub->move(left_, top_);
+  sub->move(QPoint(left_, top_) - area_scroll(sub));
   sub->installEventFilter(this);
 }
 
@@ -92,8 +107,9 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
   // The type first: the sub-window also sends events while it is being destroyed, when
   // it is no longer a QMdiSubWindow and sub_ must not be read as one.
   if (event->type() == QEvent::Move && watched == sub_) {
-    left_ = sub_->x();
-    top_ = sub_->y();
+    const QPoint p = sub_->pos() + area_scroll(sub_);
+    left_ = p.x();
+    top_ = p.y();
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -114,10 +130,15 @@ void Form::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  unload();
+}
+
+void Form::unload() {
   if (unloading_) return;
   unloading_ = true;
   emit unloaded();
-  // Deferred: we may be inside the sub-window's own close handling.
+  // Deferred: we may be inside the sub-window's own close handling, or a handler of one
+  // of the form's controls.
   if (sub_) {
     sub_->hide();
     sub_->deleteLater();

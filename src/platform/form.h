@@ -34,9 +34,11 @@ class Form : public QWidget {
 
   FrameKind frame_kind() const { return frame_; }
   QString caption() const;
+  void set_caption(const QString& caption);
 
   // Outer geometry as the program reads and writes it, in whole pixels, relative to the
-  // main window's client area: client area + the layout's frame.
+  // main window's client area: client area + the layout's frame. Positions are those of
+  // the area's contents, so they stay put while the area scrolls.
   int left() const;
   int top() const;
   int outer_width() const;
@@ -53,6 +55,9 @@ class Form : public QWidget {
   // Start-up windows get no close box and ignore close requests.
   void set_closable(bool closable);
   bool closable() const { return closable_; }
+  // The program closes the form, even one the user cannot close: it unloads as closing
+  // would unload it.
+  void unload();
 
   // The MDI sub-window that frames this form (null before it is attached).
   QMdiSubWindow* sub_window() const;
