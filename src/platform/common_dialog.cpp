@@ -46,6 +46,14 @@ bool CommonDialog::show_color() {
   return true;
 }
 
+void show_message(const QString& text, const QString& title) {
+  DialogRequest request;
+  request.kind = DialogKind::message;
+  request.title = title;
+  request.text = text;
+  if (DialogProvider* provider = dialog_provider()) provider->run(request);
+}
+
 QList<FilterEntry> parse_filter(const QString& filter) {
   // The final "|" ends the list; it does not start an empty entry.
   QString body = filter;

@@ -8,7 +8,8 @@
 
 namespace zorvek {
 
-enum class DialogKind { open, save, colour };
+// `message` is a warning with only an OK button: the answer carries nothing.
+enum class DialogKind { open, save, colour, message };
 
 struct DialogRequest {
   DialogKind kind = DialogKind::open;
@@ -18,6 +19,7 @@ struct DialogRequest {
   int filter_index = 1;  // 1-based
   QString file_name;
   Colour colour = 0;
+  QString text;          // for message
 };
 
 struct DialogAnswer {
@@ -57,6 +59,9 @@ class CommonDialog {
  private:
   void show_file(DialogKind kind);
 };
+
+// Tells the user something went wrong, as a warning box with an OK button.
+void show_message(const QString& text, const QString& title = QString());
 
 // One filter entry of "description|pattern|" pairs.
 struct FilterEntry {

@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 
 namespace zorvek {
 
@@ -70,6 +71,14 @@ DialogAnswer file_dialog_answer(const QFileDialog& dialog, bool accepted,
 
 DialogAnswer QtDialogProvider::run(const DialogRequest& request) {
   QWidget* parent = QApplication::activeWindow();
+  if (request.kind == DialogKind::message) {
+    const QString title =
+        request.title.isEmpty() ? QApplication::applicationDisplayName() : request.title;
+    QMessageBox::warning(parent, title, request.text);
+    DialogAnswer answer;
+    answer.accepted = true;
+    return answer;
+  }
   if (request.kind == DialogKind::colour) {
     QColorDialog dialog(QColor::fromRgb(resolve(request.colour)), parent);
     if (!request.title.isEmpty()) dialog.setWindowTitle(request.title);

@@ -25,9 +25,21 @@ void ScriptedDialogs::cancel() { answer(DialogAnswer{}); }
 
 DialogAnswer ScriptedDialogs::run(const DialogRequest& request) {
   requests_.append(request);
+  if (request.kind == DialogKind::message) {
+    DialogAnswer a;
+    a.accepted = true;
+    return a;
+  }
   // An unscripted dialog is cancelled, as a user closing it would.
   if (answers_.isEmpty()) return DialogAnswer{};
   return answers_.takeFirst();
+}
+
+QStringList ScriptedDialogs::messages() const {
+  QStringList texts;
+  for (const DialogRequest& r : requests_)
+    if (r.kind == DialogKind::message) texts.append(r.text);
+  return texts;
 }
 
 }  // namespace zorvek::testing

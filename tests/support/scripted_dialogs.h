@@ -1,6 +1,7 @@
 #pragma once
 // A dialog provider for tests: answers from a queue and records what was asked.
 #include <QList>
+#include <QStringList>
 
 #include "platform/common_dialog.h"
 
@@ -19,6 +20,9 @@ class ScriptedDialogs : public DialogProvider {
   DialogAnswer run(const DialogRequest& request) override;
 
   const QList<DialogRequest>& requests() const { return requests_; }
+  // Texts of the messages shown, in order. A message is answered at once and takes no
+  // answer from the queue.
+  QStringList messages() const;
   int pending() const { return int(answers_.size()); }
 
  private:
