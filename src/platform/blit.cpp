@@ -71,9 +71,18 @@ bool reaches(const Surface& dst, const QRect& d) {
          dr.at + dr.length > clip.top();
 }
 
+// The pixels a stretch may write: its destination rectangle within the clip.
+QRect written_rect(const blit::Stretch& st, const QRect& clip) {
+  const std::int64_t l = std::max<std::int64_t>(st.dx, clip.left());
+  const std::int64_t t = std::max<std::int64_t>(st.dy, clip.top());
+  const std::int64_t r = std::min(st.dx + st.dw, std::int64_t(clip.left()) + clip.width());
+  const std::int64_t b = std::min(st.dy + st.dh, std::int64_t(clip.top()) + clip.height());
+  return l < r && t < b ? QRect(int(l), int(t), int(r - l), int(b - t)) : QRect();
+}
+
 void run_one(Surface& dst, const blit::Stretch& stretch) {
   const QRect clip = dst.clip_rect();
-  blit::Job job = blit::job_for(dst.image_for_write(), clip);
+  blit::Job job = blit::job_for(dst.image_for_write(written_rect(stretch, clip)), clip);
   job.stretches = &stretch;
   job.stretch_count = 1;
   blit::run(job);
