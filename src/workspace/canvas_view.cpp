@@ -182,24 +182,31 @@ CanvasView::CanvasView(Surface* canvas, QWidget* parent)
     : PictureBox(QStringLiteral("paint_bord"), canvas, parent),
       client_(new QWidget(this)),
       shape1_(new ShapeOverlay(QStringLiteral("Shape1"), this)),
-      line1_(new LineOverlay(QStringLiteral("Line1"), this)) {
+      line1_(new LineOverlay(QStringLiteral("Line1"), this)),
+      brush_l_(new ShapeOverlay(QStringLiteral("brush_l"), this)) {
   client_->setObjectName(QStringLiteral("paint_bord_area"));
   client_->setMouseTracking(true);
   shape1_->set_geometry(QRect(432, 200, 49, 41));
   line1_->set_points(QPoint(0, 8), QPoint(0, 136));
-  shape_region_ = shape_pixels();
+  brush_l_->set_kind(0);
+  brush_l_->set_geometry(QRect(0, 0, 100, 100));
+  brush_l_->set_visible(false);
+  shape_region_ = shape_pixels(shape1_);
   line_region_ = line_pixels();
+  brush_region_ = shape_pixels(brush_l_);
   setMouseTracking(true);
   setCursor(Qt::CrossCursor);
   setToolTip(QStringLiteral("(  clicl right for see tool bar )"));
-  connect(shape1_, &ShapeOverlay::changed, this, [this] { overlay_changed(shape_region_, shape_pixels()); });
+  connect(shape1_, &ShapeOverlay::changed, this, [this] { overlay_changed(shape_region_, shape_pixels(shape1_)); });
   connect(line1_, &LineOverlay::changed, this, [this] { overlay_changed(line_region_, line_pixels()); });
+  connect(brush_l_, &ShapeOverlay::changed, this,
+          [this] { overlay_changed(brush_region_, shape_pixels(brush_l_)); });
 }
 
 QRect CanvasView::canvas_rect() const { return surface() ? surface()->image().rect() : QRect(); }
 
-QRegion CanvasView::shape_pixels() const {
-  return shape1_->is_visible() ? shape1_->pixel_region(canvas_rect()) : QRegion();
+QRegion CanvasView::shape_pixels(const ShapeOverlay* shape) const {
+  return shape->is_visible() ? shape->pixel_region(canvas_rect()) : QRegion();
 }
 
 QRegion CanvasView::line_pixels() const {
@@ -212,9 +219,9 @@ void CanvasView::overlay_changed(QRegion& shown, const QRegion& now) {
   shown = now;
 }
 
-void CanvasView::invert_overlays(QImage& patch, QPoint origin, const QRect& shape_bounds,
-                                 const QRect& line_bounds) const {
-  // The shape's pixels are inverted, then the line's: each overlay inverts each of its
+void CanvasView::invert_overlays(QImage& patch, QPoint origin,
+                                 const OverlayBounds& bounds) const {
+  // The shapes' pixels are inverted, then the line's: each overlay inverts each of its
   // pixels once, so where they cross the pixel is inverted twice, as two inverting
   // controls show it.
   const QRect area(origin, patch.size());
@@ -224,16 +231,19 @@ void CanvasView::invert_overlays(QImage& patch, QPoint origin, const QRect& shap
     QRgb& px = reinterpret_cast<QRgb*>(bits + (y - origin.y()) * stride)[x - origin.x()];
     px = ~px | 0xFF000000u;
   };
-  if (shape1_->is_visible() && shape_bounds.intersects(area)) {
+  auto invert_shape = [&](const ShapeOverlay* shape, const QRect& shape_bounds) {
+    if (!shape->is_visible() || !shape_bounds.intersects(area)) return;
     Coverage c(area);
-    shape1_->mark(c);
+    shape->mark(c);
     for (int y = area.top(); y <= area.bottom(); ++y) {
       const std::uint8_t* m = c.row(y);
       for (int x = 0; x < area.width(); ++x)
         if (m[x] != 0) invert(area.left() + x, y);
     }
-  }
-  if (line1_->is_visible() && line_bounds.intersects(area))
+  };
+  invert_shape(shape1_, bounds.shape);
+  invert_shape(brush_l_, bounds.brush);
+  if (line1_->is_visible() && bounds.line.intersects(area))
     for_each_thin_line_pixel(line1_->p1(), line1_->p2(), area, invert);
 }
 
@@ -241,10 +251,12 @@ QImage CanvasView::shown_image() const {
   if (!surface()) return QImage();
   QImage shown = surface()->image().copy();
   // Worked out afresh, so it does not wait for a hidden widget's resize.
-  const QRegion shape = shape_pixels(), line = line_pixels();
-  for (const QRect& r : shape.united(line)) {
+  const QRegion shape = shape_pixels(shape1_), line = line_pixels(),
+                brush = shape_pixels(brush_l_);
+  const OverlayBounds bounds{shape.boundingRect(), brush.boundingRect(), line.boundingRect()};
+  for (const QRect& r : shape.united(line).united(brush)) {
     QImage patch = shown.copy(r);
-    invert_overlays(patch, r.topLeft(), shape.boundingRect(), line.boundingRect());
+    invert_overlays(patch, r.topLeft(), bounds);
     for (int y = 0; y < r.height(); ++y)
       std::copy_n(reinterpret_cast<const QRgb*>(patch.constScanLine(y)), r.width(),
                   reinterpret_cast<QRgb*>(shown.scanLine(r.top() + y)) + r.left());
@@ -263,11 +275,12 @@ void CanvasView::paintEvent(QPaintEvent* event) {
   // itself, which is what gets saved, is never drawn into. Each exposed piece is drawn
   // once: plainly, or from its inverted copy.
   const int b = border_thickness(surface()->border());
-  const QRegion overlays = shape_region_.united(line_region_) & exposed.translated(-b, -b);
+  const QRegion overlays =
+      shape_region_.united(line_region_).united(brush_region_) & exposed.translated(-b, -b);
   paint_surface(p, surface()->image(), overlays.isEmpty() ? exposed : exposed - overlays.translated(b, b));
   const QImage& image = surface()->image();
-  const QRect shape_bounds = shape_region_.boundingRect();
-  const QRect line_bounds = line_region_.boundingRect();
+  const OverlayBounds bounds{shape_region_.boundingRect(), brush_region_.boundingRect(),
+                             line_region_.boundingRect()};
   for (const QRect& r : overlays) {
     // The copy lives in a buffer kept between paints, so a hover allocates nothing.
     const std::size_t pixels = std::size_t(r.width()) * std::size_t(r.height());
@@ -277,7 +290,7 @@ void CanvasView::paintEvent(QPaintEvent* event) {
     for (int y = 0; y < r.height(); ++y)
       std::copy_n(reinterpret_cast<const QRgb*>(image.constScanLine(r.top() + y)) + r.left(),
                   r.width(), reinterpret_cast<QRgb*>(patch.scanLine(y)));
-    invert_overlays(patch, r.topLeft(), shape_bounds, line_bounds);
+    invert_overlays(patch, r.topLeft(), bounds);
     p.drawImage(r.topLeft() + QPoint(b, b), patch);
   }
   painted(exposed);
@@ -288,8 +301,9 @@ void CanvasView::resizeEvent(QResizeEvent* event) {
   const int b = border_thickness(surface()->border());
   client_->setGeometry(QRect(QPoint(b, b), surface()->area()));
   // A resize repaints everything; the overlays' regions follow the new canvas size.
-  shape_region_ = shape_pixels();
+  shape_region_ = shape_pixels(shape1_);
   line_region_ = line_pixels();
+  brush_region_ = shape_pixels(brush_l_);
 }
 
 QPoint CanvasView::to_canvas(QPoint widget_pixel) const {

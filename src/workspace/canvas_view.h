@@ -1,9 +1,9 @@
 #pragma once
 // The canvas control `paint_bord`: shows the canvas surface and, over copies of the
-// exposed parts of its image, the inverting overlays Shape1 (brush outline) and Line1
-// (rubber band). The overlays are drawn in paint only, so they never reach the canvas
-// image that is saved, and they take no pointer events. A change of an overlay repaints
-// only the pixels it can have touched.
+// exposed parts of its image, the inverting overlays Shape1 (brush outline), brush_l
+// (custom brush outline) and Line1 (rubber band). The overlays are drawn in paint only,
+// so they never reach the canvas image that is saved, and they take no pointer events.
+// A change of an overlay repaints only the pixels it can have touched.
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -89,6 +89,9 @@ class CanvasView : public PictureBox {
   // It leaves pointer events to the canvas.
   QWidget* client() const { return client_; }
   LineOverlay* line1() const { return line1_; }
+  // The custom brush outline: a rectangle of width 1, hidden until the custom brush
+  // tool is chosen.
+  ShapeOverlay* brush_l() const { return brush_l_; }
 
   // The image as shown: the canvas image with the visible overlays inverted into it.
   QImage shown_image() const;
@@ -118,21 +121,28 @@ class CanvasView : public PictureBox {
  private:
   QPoint to_canvas(QPoint widget_pixel) const;
   QRect canvas_rect() const;
-  QRegion shape_pixels() const;
+  QRegion shape_pixels(const ShapeOverlay* shape) const;
   QRegion line_pixels() const;
   // Repaints an overlay's old and new pixels and keeps the new ones as its shown region.
   void overlay_changed(QRegion& shown, const QRegion& now);
+  // Bounds of the overlays' shown pixels, in the order they are inverted.
+  struct OverlayBounds {
+    QRect shape;
+    QRect brush;
+    QRect line;
+  };
   // Inverts the visible overlays in `patch`, which holds the canvas pixels at `origin`;
   // an overlay whose bounds miss the patch is skipped.
-  void invert_overlays(QImage& patch, QPoint origin, const QRect& shape_bounds,
-                       const QRect& line_bounds) const;
+  void invert_overlays(QImage& patch, QPoint origin, const OverlayBounds& bounds) const;
   QWidget* client_;
   std::vector<QRgb> patch_buffer_;
   ShapeOverlay* shape1_;
   LineOverlay* line1_;
+  ShapeOverlay* brush_l_;
   // Canvas pixels the overlays may cover as now shown (empty while hidden).
   QRegion shape_region_;
   QRegion line_region_;
+  QRegion brush_region_;
 };
 
 }  // namespace zorvek
