@@ -1,11 +1,13 @@
 #include <QApplication>
 
 #include "platform/common_dialog_qt.h"
+#include "platform/picture_file.h"
 #include "platform/program_font.h"
 #include "workspace/workspace.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  zorvek::set_picture_allocation_limit();
   QApplication::setApplicationName(QStringLiteral("zorvek"));
   QApplication::setFont(zorvek::program_font());
   QApplication::setFont(zorvek::control_font(), "QWidget");

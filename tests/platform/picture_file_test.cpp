@@ -2,12 +2,15 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
 
+#include "hostile_pictures.h"
 #include "platform/picture_file.h"
 
 namespace zorvek {
@@ -162,6 +165,162 @@ TEST_F(PictureFile, FailedSaveLeavesExistingFilesAlone) {
 
   ASSERT_TRUE(save_picture(sample(), existing));  // a good save replaces it
   EXPECT_EQ(load_picture(existing), sample());
+}
+
+using testing::bmp_file;
+using testing::encoded;
+using testing::gif_file;
+using testing::PerturbedHeap;
+
+QSet<QRgb> colours_of(const QImage& image) {
+  QSet<QRgb> out;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) out.insert(image.pixel(x, y));
+  return out;
+}
+
+// Loads `path` twice, each time with fresh memory holding a different pattern.
+std::pair<QImage, QImage> load_twice(const QString& path) {
+  QImage first, second;
+  {
+    PerturbedHeap heap(0x55);
+    first = load_picture(path);
+  }
+  {
+    PerturbedHeap heap(0x33);
+    second = load_picture(path);
+  }
+  return {first, second};
+}
+
+TEST_F(PictureFile, RefusesFilesThatEndBeforeTheirPicture) {
+  const QByteArray bmp24 = bmp_file(300, 300);
+  const QByteArray bmp32 = bmp_file(300, 300, 32);
+  const QByteArray bmp8 = bmp_file(300, 300, 8);
+  const QByteArray jpeg = encoded(testing::stripes(300, 300), "JPEG");
+  QByteArray progressive;
+  {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(testing::stripes(300, 300)));
+    progressive = buffer.data();
+  }
+  const QByteArray gif = gif_file(100, 100);
+  for (const QByteArray& whole : {bmp24, bmp32, bmp8, jpeg, progressive, gif}) {
+    write_all(path("whole"), whole);
+    EXPECT_FALSE(load_picture(path("whole")).isNull());
+  }
+  const struct {
+    const char* name;
+    QByteArray data;
+  } cases[] = {
+      {"bmp, a third", bmp24.left(bmp24.size() / 3)},
+      {"bmp, last byte missing", bmp24.left(bmp24.size() - 1)},
+      {"bmp, pixel data offset past the end", testing::with_pixel_offset(bmp24, 100000000)},
+      {"bmp, offset moved so the data runs past the end", testing::with_pixel_offset(bmp24, 60)},
+      {"32-bit bmp, half", bmp32.left(bmp32.size() / 2)},
+      {"8-bit bmp, a fifth", bmp8.left(bmp8.size() / 5)},
+      {"jpeg, half", jpeg.left(jpeg.size() / 2)},
+      {"jpeg, end marker missing", jpeg.left(jpeg.size() - 2)},
+      {"jpeg, headers only", jpeg.left(400)},
+      {"progressive jpeg, half", progressive.left(progressive.size() / 2)},
+      {"gif, half", gif.left(gif.size() / 2)},
+      {"gif, image data unterminated", gif.left(gif.size() - 2)},
+      {"gif, colour table cut", gif.left(100)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_all(path("cut"), c.data);
+    const auto [first, second] = load_twice(path("cut"));
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+  }
+}
+
+TEST_F(PictureFile, PixelsACompleteFileLeavesOutTakeOneColour) {
+  // Run-length BMPs may stop early (end of bitmap) or skip pixels (delta): the pixels they
+  // leave out are the first palette colour, never what the memory held.
+  const QByteArray run = QByteArray::fromHex("0a01");  // ten pixels of index 1
+  const struct {
+    const char* name;
+    QByteArray data;
+    QSet<QRgb> colours;
+  } cases[] = {
+      {"rle8, end of bitmap after a run",
+       bmp_file(300, 300, 8, 0, 1, run + QByteArray::fromHex("0001")),
+       {testing::kBmpPalette0, testing::kBmpPalette1}},
+      {"rle8, a skip between runs",
+       bmp_file(300, 300, 8, 0, 1, run + QByteArray::fromHex("00023232") + run +
+                                       QByteArray::fromHex("0001")),
+       {testing::kBmpPalette0, testing::kBmpPalette1}},
+      {"gif, fewer pixels coded than the frame holds", gif_file(100, 100, 1, 50),
+       {testing::kGifColours[1], testing::kGifColours[0]}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_all(path("partial"), c.data);
+    const auto [first, second] = load_twice(path("partial"));
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first, second);
+    const QSet<QRgb> seen = colours_of(first);
+    EXPECT_EQ(seen, c.colours);
+  }
+}
+
+TEST_F(PictureFile, ReadsOnlyRegularFiles) {
+  for (const char* name : {"directory", "fifo", "symlink_loop", "device"}) {
+    SCOPED_TRACE(name);
+    for (const auto& h : testing::hostile_files()) {
+      if (QLatin1String(h.name) != QLatin1String(name)) continue;
+      EXPECT_TRUE(load_picture(h.make(QDir(dir_.path()))).isNull());
+    }
+  }
+  // A link to a picture is read: what counts is the file it leads to.
+  write_all(path("real.bmp"), bmp_file(3, 2));
+  ASSERT_TRUE(QFile::link(path("real.bmp"), path("link.bmp")));
+  EXPECT_EQ(load_picture(path("link.bmp")).size(), QSize(3, 2));
+}
+
+TEST_F(PictureFile, HostileFilesGiveNothing) {
+  for (const auto& h : testing::hostile_files()) {
+    SCOPED_TRACE(h.name);
+    QTemporaryDir dir;
+    EXPECT_TRUE(load_picture(h.make(QDir(dir.path()))).isNull());
+  }
+}
+
+TEST_F(PictureFile, AnAnimationGivesItsFirstFrame) {
+  write_all(path("many.gif"), gif_file(40, 30, 200));
+  const QImage image = load_picture(path("many.gif"));
+  ASSERT_EQ(image.size(), QSize(40, 30));
+  EXPECT_EQ(colours_of(image), QSet<QRgb>{testing::kGifColours[1]});
+}
+
+TEST_F(PictureFile, TheAllocationLimitIsSetOnceAtStartUp) {
+  EXPECT_EQ(QImageReader::allocationLimit(), kPictureAllocationLimitMb);
+  // Loading does not set it again: under a lower limit a larger picture stays out.
+  write_all(path("four_mb.bmp"), bmp_file(1024, 1024, 32));
+  QImageReader::setAllocationLimit(1);
+  const QImage refused = load_picture(path("four_mb.bmp"));
+  const int limit_after = QImageReader::allocationLimit();
+  set_picture_allocation_limit();
+  EXPECT_TRUE(refused.isNull());
+  EXPECT_EQ(limit_after, 1);
+  EXPECT_EQ(load_picture(path("four_mb.bmp")).size(), QSize(1024, 1024));
+}
+
+TEST_F(PictureFile, KeepsThePictureAsStoredWhateverItsOrientationTag) {
+  QImage image(4, 2, QImage::Format_RGB32);
+  image.fill(qRgb(9, 99, 199));
+  QImageWriter writer(path("turned.tif"), "TIFF");
+  writer.setTransformation(QImageIOHandler::TransformationRotate90);
+  ASSERT_TRUE(writer.write(image));
+  QImageReader turning(path("turned.tif"));
+  turning.setAutoTransform(true);
+  ASSERT_EQ(turning.read().size(), QSize(2, 4));  // the tag is there
+  EXPECT_EQ(load_picture(path("turned.tif")).size(), QSize(4, 2));
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include "platform/picture_file.h"
 #include "platform/program_font.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  zorvek::set_picture_allocation_limit();
   QGuiApplication::setFont(zorvek::program_font());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

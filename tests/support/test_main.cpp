@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "platform/picture_file.h"
 #include "platform/program_font.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  zorvek::set_picture_allocation_limit();
   QApplication::setFont(zorvek::program_font());
   QApplication::setFont(zorvek::control_font(), "QWidget");
   ::testing::InitGoogleTest(&argc, argv);
