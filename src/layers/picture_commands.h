@@ -1,0 +1,52 @@
+#pragma once
+// The parts of the picture open and save commands that do not need a window: the
+// file-type filters, the rule that turns the chosen type into an extension, the dialog
+// steps, and the scratch picture transfer through which a surface's image becomes a
+// picture that can be drawn, scaled, onto another surface.
+#include <QImage>
+#include <QString>
+
+#include "platform/common_dialog.h"
+
+namespace zorvek {
+
+// "description|pattern|" pairs: seven types for opening ("All file" first), six for
+// saving.
+QString open_filter();
+QString save_filter();
+constexpr int kSaveTypes = 6;
+
+// The extension appended for save type `index` (1-based): ".jpg", ".bmp", ".gif",
+// ".ico", ".tif", ".wmf"; empty outside 1..6.
+QString save_extension(int index);
+// The file written for the name `name` chosen with type `index`: the extension is always
+// appended (x.bmp as "bmp file" is x.bmp.bmp); empty when nothing is to be saved (no name,
+// or a type outside 1..6).
+QString save_target(const QString& name, int index);
+
+// Shows `dialog` for opening with the open filter: the chosen name, empty on cancel.
+QString ask_open_name(CommonDialog& dialog);
+// Shows `dialog` for saving with the save filter, starting on the type it kept (on the
+// first when the kept one is not in the list, after an open with "meta file", as a real
+// dialog does): the file to write, empty on cancel or for a type outside 1..6.
+QString ask_save_name(CommonDialog& dialog);
+
+// Writes `image` to `path` as a BMP; a file that cannot be written is said once, by a
+// warning naming it. Returns whether the file was written.
+bool save_picture_or_warn(const QImage& image, const QString& path);
+
+// The scratch picture file: one fixed path per user, "save.jpg" in the program's cache
+// folder. Empty when the platform gives no cache folder.
+QString scratch_picture_path();
+// Whether the folder `dir` may hold the scratch picture: created (mode 0700) when it is
+// missing; refused when it is not a directory of this user's (a symbolic link counts as
+// not a directory) or others may write into it.
+bool scratch_folder_ready(const QString& dir);
+
+// The scratch transfer: the picture to hold for `image`, a copy of its own (ARGB32 when
+// it has alpha, else RGB32) equal to it at its full size. The picture is handed over in
+// memory; the scratch file is written as the record of the last transfer when its folder
+// is fit for it, and the transfer works all the same when it cannot be written.
+QImage transfer_picture(const QImage& image);
+
+}  // namespace zorvek
