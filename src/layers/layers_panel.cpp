@@ -2,8 +2,10 @@
 
 #include <QFont>
 
+#include "layers/picture_commands.h"
 #include "platform/blit.h"
 #include "platform/controls.h"
+#include "platform/picture_file.h"
 #include "workspace/canvas_window.h"
 #include "workspace/workspace.h"
 
@@ -94,6 +96,21 @@ void LayersPanel::build_row(int k) {
     transparent(k)->setChecked(false);
     redraw();
   });
+
+  row.open = new QPushButton(QStringLiteral("open"), this);
+  row.open->setObjectName(QStringLiteral("Command%1").arg(5 + k));
+  row.open->setGeometry(8, 64 + dy, 41, 17);
+  connect(row.open, &QPushButton::clicked, this, [this, k] { open_picture(k); });
+
+  row.clean = new ColourButton(QStringLiteral("Command%1").arg(10 + k), QStringLiteral("clean"),
+                               0x008080FF, this);
+  row.clean->setGeometry(48, 64 + dy, 41, 17);
+  connect(row.clean, &QPushButton::clicked, this, [this, k] { clean_layer(k); });
+
+  row.blank = new ColourButton(QStringLiteral("Command%1").arg(15 + k), QStringLiteral("new"),
+                               kCaptionText, this);
+  row.blank->setGeometry(88, 64 + dy, 33, 17);
+  connect(row.blank, &QPushButton::clicked, this, [this, k] { new_layer(k); });
 }
 
 void LayersPanel::load() {
@@ -112,6 +129,40 @@ void LayersPanel::pick_key_colour(int k) {
   if (!color_d_.show_color() || color_d_.color == 0) return;
   key_button(k)->set_face_colour(color_d_.color);
   ws_.stack().slot(k).key = color_d_.color;
+  redraw();
+}
+
+void LayersPanel::set_opacity(int k, int value) { opacity(k)->setValue(value); }
+
+void LayersPanel::draw_source(int k) {
+  LayerSlot& slot = ws_.stack().slot(k);
+  const QImage& source = slot.source;
+  slot.bitmap.paint_picture(source, 0, 0, slot.bitmap.scale_width(), slot.bitmap.scale_height(),
+                            0, 0, source.width(), source.height());
+}
+
+void LayersPanel::open_picture(int k) {
+  const QString name = ask_open_name(open_layer_);
+  if (name.isEmpty()) return;
+  QImage picture = load_picture(name);
+  if (picture.isNull()) return;  // a file that is no picture changes nothing
+  ws_.stack().slot(k).source = std::move(picture);
+  // Not cleared first: where the picture is transparent the layer keeps what it shows.
+  draw_source(k);
+  set_opacity(k, 255);
+  redraw();
+}
+
+void LayersPanel::clean_layer(int k) {
+  LayerSlot& slot = ws_.stack().slot(k);
+  slot.bitmap.cls();
+  if (!slot.source.isNull()) draw_source(k);
+  redraw();
+}
+
+// The source picture stays, so a later "clean" brings it back.
+void LayersPanel::new_layer(int k) {
+  ws_.stack().slot(k).bitmap.cls();
   redraw();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The layers panel `layers`: one row of controls per layer slot (thumbnail, "preview",
-// "Transparent", key colour, opacity) and the master target selector `layer_c`. Each
-// control's handler writes its value into the layer stack and recomposes the canvas.
+// "Transparent", key colour, opacity, open / clean / new) and the master target selector
+// `layer_c`. Each control's handler writes its value into the layer stack and recomposes
+// the canvas.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QSlider>
 #include <array>
 #include <cstdint>
@@ -35,6 +37,13 @@ class LayersPanel : public Form {
   ColourButton* key_button(int k) const { return rows_[std::size_t(k - 1)].key; }  // Command<20+k>
   QSlider* opacity(int k) const { return rows_[std::size_t(k - 1)].opacity; }     // Slider<k>
   PictureBox* thumbnail(int k) const { return rows_[std::size_t(k - 1)].thumbnail; }  // layer<k>
+  QPushButton* open_button(int k) const { return rows_[std::size_t(k - 1)].open; }  // Command<5+k>
+  ColourButton* clean_button(int k) const { return rows_[std::size_t(k - 1)].clean; }  // Command<10+k>
+  ColourButton* new_button(int k) const { return rows_[std::size_t(k - 1)].blank; }  // Command<15+k>
+  // The one open dialog behind the five "open" buttons.
+  CommonDialog& open_layer() { return open_layer_; }
+  // Sets the opacity slider of layer k; its handler runs when the value changes.
+  void set_opacity(int k, int value);
   const Surface& thumbnail_surface(int k) const { return thumbs_[std::size_t(k - 1)]; }
   CommonDialog& color_d() { return color_d_; }
 
@@ -52,10 +61,19 @@ class LayersPanel : public Form {
     QCheckBox* transparent = nullptr;
     ColourButton* key = nullptr;
     QSlider* opacity = nullptr;
+    QPushButton* open = nullptr;
+    ColourButton* clean = nullptr;
+    ColourButton* blank = nullptr;  // "new"
   };
   void build_row(int k);
   void redraw();
   void pick_key_colour(int k);
+  void open_picture(int k);  // "open"
+  void clean_layer(int k);   // "clean"
+  void new_layer(int k);     // "new"
+  // The layer's source picture stretched over its whole bitmap, blended where it has
+  // alpha.
+  void draw_source(int k);
 
   Workspace& ws_;
   QComboBox* layer_c_ = nullptr;
@@ -64,6 +82,7 @@ class LayersPanel : public Form {
   std::array<std::uint64_t, LayerStack::kSlots> thumb_source_generation_{};
   std::array<QSize, LayerStack::kSlots> thumb_source_size_{};
   CommonDialog color_d_;
+  CommonDialog open_layer_;
   PollTimer* timer1_ = nullptr;
   PollTimer* timer2_ = nullptr;
 };
