@@ -48,8 +48,10 @@ QString ask_open_name(CommonDialog& dialog) {
 
 QString ask_save_name(CommonDialog& dialog) {
   dialog.filter = save_filter();
-  if (dialog.filter_index < 1 || dialog.filter_index > kSaveTypes) dialog.filter_index = 1;
+  const int kept = dialog.filter_index;
+  if (kept < 1 || kept > kSaveTypes) dialog.filter_index = 1;
   dialog.show_save();
+  if (dialog.file_name.isEmpty()) dialog.filter_index = kept;  // a cancel changes nothing
   return save_target(dialog.file_name, dialog.filter_index);
 }
 
