@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/numbers.h"
+#include "tools/set_brush.h"
 #include "tools/tool_palette.h"
 #include "workspace/canvas_window.h"
 #include "workspace/workspace.h"
@@ -36,7 +37,9 @@ void CanvasPointer::stamp_shape(LayerPoint p, Surface& bitmap) {
   if (const std::optional<Colour> picked = zorvek::stamp_shape(p, bitmap, in))
     ws_.set_fore_colour(*picked);
 }
-void CanvasPointer::stamp_brush(LayerPoint, Surface&) {}
+void CanvasPointer::stamp_brush(LayerPoint p, Surface& bitmap) {
+  ws_.set_brush().get()->stamp(p, bitmap);
+}
 
 void CanvasPointer::begin_stroke(int k) {
   end_stroke();
@@ -99,14 +102,20 @@ void CanvasPointer::mouse_move(int button, float X, float Y) {
     }
   }
 
-  if (button != 1) return;
-  ws_.compose();
-  if (k == 0) return;
-  Surface& bitmap = ws_.stack().slot(k).bitmap;
-  const LayerPoint p = map(k, X, Y);
-  if (tool == Tool::line_1 || tool == Tool::line_3) bitmap.line_to(QPointF(p.x, p.y));
-  stamp_shape(p, bitmap);
-  if (tool == Tool::set_brush_o) stamp_brush(map(k, X, Y), bitmap);
+  if (button == 1) {
+    ws_.compose();
+    if (k != 0) {
+      Surface& bitmap = ws_.stack().slot(k).bitmap;
+      const LayerPoint p = map(k, X, Y);
+      if (tool == Tool::line_1 || tool == Tool::line_3) bitmap.line_to(QPointF(p.x, p.y));
+      stamp_shape(p, bitmap);
+      if (tool == Tool::set_brush_o) stamp_brush(map(k, X, Y), bitmap);
+    }
+  }
+
+  ShapeOverlay* brush_l = view->brush_l();
+  const QSize brush_size = brush_l->geometry().size();
+  brush_l->move_to(centred_edge(X, brush_size.width()), centred_edge(Y, brush_size.height()));
 }
 
 void CanvasPointer::mouse_up(int button, float X, float Y) {

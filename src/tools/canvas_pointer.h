@@ -32,8 +32,7 @@ class CanvasPointer : public QObject {
  private:
   // The layer point of canvas (X, Y) in slot k, kept as the last layer point.
   LayerPoint map(int k, float X, float Y);
-  // The stamping tools (nothing for the others); the custom brush draws here when it
-  // is built.
+  // The stamping tools (nothing for the others), and the custom brush.
   void stamp_shape(LayerPoint p, Surface& bitmap);
   void stamp_brush(LayerPoint p, Surface& bitmap);
   void begin_stroke(int k);

@@ -3,6 +3,7 @@
 #include <QIcon>
 
 #include "platform/controls.h"
+#include "tools/set_brush.h"
 #include "workspace/canvas_window.h"
 #include "workspace/workspace.h"
 
@@ -292,11 +293,17 @@ void ToolPalette::tick() {
     option1_->setChecked(true);
   }
 
-  if (!selected(Tool::set_brush_o)) {
+  // Hiding the custom brush window loads it (hidden) when it is not loaded, so it
+  // exists from the first tick on and again after the user closes it.
+  const bool custom_brush = selected(Tool::set_brush_o);
+  if (!custom_brush) {
+    ws_.set_brush().hide();
     open_brush_c_->setChecked(false);
   } else if (!open_brush_c_->isChecked()) {
+    ws_.set_brush().show();
     open_brush_c_->setChecked(true);
   }
+  ws_.canvas().get()->paint_bord()->brush_l()->set_visible(custom_brush);
 
   ws_.set_frame_edit_mode(selected(Tool::move_o));
 }

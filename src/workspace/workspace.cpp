@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "layers/layers_panel.h"
+#include "tools/set_brush.h"
 #include "tools/tool_palette.h"
 #include "workspace/canvas_window.h"
 #include "workspace/colour_palette.h"
@@ -20,6 +21,8 @@ Workspace::Workspace() : main_(std::make_unique<MainWindow>()) {
       std::make_unique<FormSlot<LayersPanel>>(area, [this] { return new LayersPanel(*this); });
   colours_ =
       std::make_unique<FormSlot<ColourPalette>>(area, [this] { return new ColourPalette(*this); });
+  set_brush_ =
+      std::make_unique<FormSlot<BrushWindow>>(area, [this] { return new BrushWindow(*this); });
   // The maximized size arrives after the window is shown (asynchronously on X11): keep
   // the right-hand column against the right edge of whatever width the area gets.
   // A panel that the user has moved stays where the user put it.
@@ -48,6 +51,11 @@ void Workspace::start() {
   canvas_->show();
   layers_->show();
   colours_->show();
+  activity_.wake();
+}
+
+void Workspace::select_tool(Tool t) {
+  tools_->get()->tool(t)->setChecked(true);
   activity_.wake();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/colour.h"
 #include "platform/form.h"
 #include "platform/poll_timer.h"
+#include "tools/tool_id.h"
 #include "workspace/canvas_composer.h"
 #include "workspace/layer_stack.h"
 
@@ -19,6 +20,7 @@ class CanvasWindow;
 class ToolPalette;
 class LayersPanel;
 class ColourPalette;
+class BrushWindow;
 
 class Workspace : public QObject {
   Q_OBJECT
@@ -38,8 +40,11 @@ class Workspace : public QObject {
   FormSlot<CanvasWindow>& canvas() { return *canvas_; }
   FormSlot<LayersPanel>& layers() { return *layers_; }
   FormSlot<ColourPalette>& colours() { return *colours_; }
+  FormSlot<BrushWindow>& set_brush() { return *set_brush_; }
 
   // Commands one window asks of another.
+  // Selects tool `t` on the tool palette; its handlers run as for the user's choice.
+  void select_tool(Tool t);
   // Target layer: the list index of the layers panel's selector (0..4 slots 1..5, -1 none).
   int target_index();
   // Slot 1..5 of the target layer, or 0 when there is none.
@@ -76,6 +81,7 @@ class Workspace : public QObject {
   std::unique_ptr<FormSlot<CanvasWindow>> canvas_;
   std::unique_ptr<FormSlot<LayersPanel>> layers_;
   std::unique_ptr<FormSlot<ColourPalette>> colours_;
+  std::unique_ptr<FormSlot<BrushWindow>> set_brush_;
   QPoint placed_colours_;
   QPoint placed_layers_;
 };

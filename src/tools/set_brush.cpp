@@ -1,0 +1,237 @@
+#include "tools/set_brush.h"
+
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <QPalette>
+#include <cmath>
+
+#include "layers/picture_commands.h"
+#include "platform/numbers.h"
+#include "platform/picture_file.h"
+#include "tools/pen_settings.h"
+#include "tools/set_brush_m.h"
+#include "workspace/canvas_window.h"
+#include "workspace/workspace.h"
+
+// The built-in brush lives in the window library's resources; a static library's
+// resources need an explicit initialisation, called from the global namespace.
+static void init_brush_resources() { Q_INIT_RESOURCE(icons); }
+
+namespace zorvek {
+
+namespace {
+
+constexpr QSize kPreviewArea(79, 71);  // 81 x 73 with its flat border
+constexpr QSize kHolderBorders(4, 4);  // two-pixel sunken border on each side
+constexpr int kTintedDrawWidth = 5;
+constexpr std::array<int, 3> kSliderTop = {8, 32, 56};
+constexpr std::array<Colour, 3> kTextColour = {0x000000FFu, 0x0000FF00u, 0x00FF0000u};
+
+QLineEdit* make_text(const QString& name, const QString& text, QWidget* parent,
+                     const QRect& geometry) {
+  auto* t = new QLineEdit(text, parent);
+  t->setObjectName(name);
+  t->setGeometry(geometry);
+  return t;
+}
+
+QLabel* make_label(const QString& name, const QString& text, QWidget* parent,
+                   const QRect& geometry) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  l->setGeometry(geometry);
+  return l;
+}
+
+}  // namespace
+
+QImage BrushWindow::built_in_brush() {
+  init_brush_resources();
+  return QImage(QStringLiteral(":/brush/brush.xpm")).convertToFormat(QImage::Format_RGB32);
+}
+
+BrushWindow::BrushWindow(Workspace& ws)
+    : Form(QStringLiteral("set_brush"), QString(), FrameKind::fixed_tool,
+           QSize(kClientWidth, kClientHeight)),
+      ws_(ws),
+      preview_(kPreviewArea, BorderKind::flat, kWindowBackground),
+      picture1_(QSize(), BorderKind::sunken, 0) {
+  preview_.pen.draw_mode = kDrawModeMaskPenNot;
+  preview_.cls();
+  picture1_.pen.draw_width = kTintedDrawWidth;
+  picture1_.pen.draw_mode = kDrawModeMaskPenNot;
+  set_brush_picture(built_in_brush());
+  build_controls();
+
+  timer1_ = new PollTimer(ws_.activity(), 100, [this] { tick1(); }, this);
+  timer1_->setObjectName(QStringLiteral("Timer1"));
+  timer2_ = new PollTimer(ws_.activity(), 10, [this] { tick2(); }, this);
+  timer2_->setObjectName(QStringLiteral("Timer2"));
+}
+
+void BrushWindow::build_controls() {
+  picture2_ = new PictureBox(QStringLiteral("Picture2"), &preview_, this);
+  picture2_->move(8, 8);
+  picture2_->refresh();
+
+  static const std::array<const char*, 3> kSliderNames = {"red", "green", "blue"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto* s = new QSlider(Qt::Horizontal, this);
+    s->setObjectName(QString::fromLatin1(kSliderNames[i]));
+    s->setGeometry(88, kSliderTop[i], 209, 25);
+    s->setRange(0, 255);
+    s->setSingleStep(1);
+    s->setPageStep(5);
+    s->setValue(0);
+    sliders_[i] = s;
+
+    QLineEdit* t = make_text(QStringLiteral("Text%1").arg(i + 1), QStringLiteral("0"), this,
+                             QRect(296, kSliderTop[i], 41, 25));
+    QPalette pal = t->palette();
+    pal.setColor(QPalette::Text, QColor::fromRgb(resolve(kTextColour[i])));
+    t->setPalette(pal);
+    texts_[i] = t;
+  }
+
+  command2_ = new QPushButton(QStringLiteral("open brush"), this);
+  command2_->setObjectName(QStringLiteral("Command2"));
+  command2_->setGeometry(8, 88, 81, 25);
+
+  label1_ = make_label(QStringLiteral("Label1"), QStringLiteral("width :"), this,
+                       QRect(96, 88, 41, 17));
+  texts_[3] = make_text(QStringLiteral("Text4"), QStringLiteral("100"), this,
+                        QRect(128, 88, 49, 19));
+  check1_ = new QCheckBox(QStringLiteral("lock"), this);
+  check1_->setObjectName(QStringLiteral("Check1"));
+  check1_->setGeometry(192, 88, 41, 17);
+  label2_ = make_label(QStringLiteral("Label2"), QStringLiteral("height :"), this,
+                       QRect(240, 88, 41, 17));
+  texts_[4] = make_text(QStringLiteral("Text5"), QStringLiteral("100"), this,
+                        QRect(280, 88, 57, 19));
+}
+
+void BrushWindow::connect_handlers() {
+  // Value and text signals fire on the program's own changes too: the texts and the
+  // sliders echo each other, and a copied size runs the size handler.
+  for (int i = 0; i < 3; ++i) {
+    connect(sliders_[std::size_t(i)], &QSlider::valueChanged, this,
+            [this, i](int value) { slider_moved(i, value); });
+    connect(texts_[std::size_t(i)], &QLineEdit::textChanged, this,
+            [this, i] { colour_text_changed(i); });
+  }
+  connect(text(4), &QLineEdit::textChanged, this, [this] { width_changed(); });
+  connect(text(5), &QLineEdit::textChanged, this, [this] { height_changed(); });
+  connect(check1_, &QCheckBox::toggled, this, [this](bool on) { lock_clicked(on); });
+  connect(command2_, &QPushButton::clicked, this, [this] { open_brush(); });
+  connect(this, &Form::unloaded, this, [this] { ws_.select_tool(Tool::line_1); });
+}
+
+void BrushWindow::load() {
+  move_to(kLeft, kTop);
+  // A sub-window shows its close button only with the system menu hint as well.
+  if (QMdiSubWindow* sub = sub_window())
+    sub->setWindowFlags(sub->windowFlags() | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint);
+  connect_handlers();
+  set_outline_size(QSize(round_to_int(std::fabs(leading_number(text(4)->text())), 0,
+                                      kMaxBrushOutline),
+                         round_to_int(std::fabs(leading_number(text(5)->text())), 0,
+                                      kMaxBrushOutline)));
+  rebuild();
+}
+
+Colour BrushWindow::tint() const {
+  return brush_tint(red()->value(), green()->value(), blue()->value());
+}
+
+QSize BrushWindow::picture3_outer_size() const { return picture3_.size() + kHolderBorders; }
+
+void BrushWindow::stamp(LayerPoint p, Surface& bitmap) const {
+  stamp_brush(p, bitmap, picture1_, text(4)->text(), text(5)->text());
+}
+
+void BrushWindow::rebuild() {
+  const Colour t = tint();
+  build_tinted_brush(picture1_, t);
+  build_brush_preview(preview_, picture3_, picture3_outer_size(), t);
+  picture2_->refresh();
+  built_ = true;
+  built_tint_ = t;
+  built_serial_ = picture_serial_;
+  ++builds_;
+}
+
+void BrushWindow::tick1() {
+  // The tinted brush is a function of the tint and the picture alone: an unchanged pair
+  // would rebuild the same pixels, which for a large brush is real work.
+  if (built_ && tint() == built_tint_ && picture_serial_ == built_serial_) return;
+  rebuild();
+}
+
+void BrushWindow::tick2() {
+  const int k = ws_.target_slot();
+  if (k == 0) return;
+  const LayerStack& stack = ws_.stack();
+  const std::optional<QSize> size =
+      brush_outline_size(text(4)->text(), text(5)->text(),
+                         layer_display_scale(stack.canvas.outer_size(), stack.slot(k).frame));
+  if (size) set_outline_size(*size);
+}
+
+void BrushWindow::set_outline_size(QSize size) {
+  ws_.canvas().get()->paint_bord()->brush_l()->set_size(size.width(), size.height());
+}
+
+void BrushWindow::slider_moved(int i, int value) {
+  text(i + 1)->setText(QString::number(value));
+  ws_.activity().wake();  // the tint refresh follows within one tick
+}
+
+void BrushWindow::colour_text_changed(int i) {
+  QLineEdit* t = text(i + 1);
+  const double n = round_half_even(leading_number(t->text()));
+  const int value = round_to_int(n, 0, 255);
+  slider(i)->setValue(value);
+  // A number outside the sliders' range shows as the value it was held to.
+  if (n != value && t->text() != QString::number(value)) t->setText(QString::number(value));
+}
+
+void BrushWindow::width_changed() {
+  tick2();
+  if (check1_->isChecked()) text(5)->setText(text(4)->text());
+  ws_.activity().wake();
+}
+
+void BrushWindow::height_changed() {
+  tick2();
+  if (check1_->isChecked()) text(4)->setText(text(5)->text());
+  ws_.activity().wake();
+}
+
+void BrushWindow::lock_clicked(bool on) {
+  if (on) text(5)->setText(text(4)->text());
+}
+
+void BrushWindow::open_brush() {
+  color_.init_dir = QCoreApplication::applicationDirPath();
+  color_.dialog_title = QStringLiteral("open brush");
+  const QString name = ask_open_name(color_);
+  if (name.isEmpty()) return;
+  // Loaded once for both holders, so they never hold different pictures.
+  if (!set_brush_picture(load_picture(name))) return;
+  paint_brush_preview(preview_, picture3_, picture3_outer_size());
+  picture2_->refresh();
+  ws_.activity().wake();
+}
+
+bool BrushWindow::set_brush_picture(const QImage& picture) {
+  if (picture.isNull()) return false;
+  if (!picture1_.set_outer_size(picture.size() + kHolderBorders)) return false;
+  picture1_.set_picture(picture);
+  picture1_.cls();
+  picture3_ = picture1_.picture();
+  ++picture_serial_;
+  return true;
+}
+
+}  // namespace zorvek
