@@ -5,6 +5,7 @@
 #include "platform/controls.h"
 #include "tools/set_brush.h"
 #include "workspace/canvas_window.h"
+#include "workspace/new_picture_dialog.h"
 #include "workspace/workspace.h"
 
 // The icons live in the window library; a static library's resources need an explicit
@@ -101,6 +102,7 @@ void ToolPalette::build_tools_frame() {
   open_ = make_picture_button(QStringLiteral("open"), tools_frame_, 8, kButtonSize);
   save_ = make_picture_button(QStringLiteral("save"), tools_frame_, 40, kButtonSize);
   clean_ = make_picture_button(QStringLiteral("clean"), tools_frame_, 72, kButtonSize);
+  connect(clean_, &QToolButton::clicked, this, [this] { start_new_picture(ws_); });
 
   tool_group_ = new QButtonGroup(this);
   tool_group_->setObjectName(QStringLiteral("tool_group"));

@@ -1,6 +1,7 @@
 #include "workspace/canvas_window.h"
 
 #include "layers/layers_panel.h"
+#include "platform/busy_cursor.h"
 #include "platform/controls.h"
 #include "platform/geometry.h"
 #include "platform/numbers.h"
@@ -97,16 +98,29 @@ void CanvasWindow::load() {
 }
 
 void CanvasWindow::layout_canvas(int width, int height) {
+  const QSize canvas_outer = canvas_size_in_window(QSize(width, height));
+  resize_picture(ws_.stack(), canvas_outer);
+  fit_to_canvas(canvas_outer);
+}
+
+bool CanvasWindow::resize_window(QSize outer, const MemoryCheck& fits) {
+  const QSize canvas_outer = canvas_size_in_window(outer);
+  {
+    BusyCursor busy;
+    if (!resize_picture(ws_.stack(), canvas_outer, fits)) return false;
+  }
+  set_outer_size(outer.width(), outer.height());
+  fit_to_canvas(canvas_outer);
+  return true;
+}
+
+void CanvasWindow::fit_to_canvas(QSize canvas_outer) {
   move_to(0, ws_.tools().get()->outer_height());
-  LayerStack& stack = ws_.stack();
-  const QSize canvas_outer(std::max(0, width - 8), std::max(0, height - 40));
-  stack.canvas.set_outer_size(canvas_outer);
   paint_bord_->refresh();
   x_y_->move(x_y_->x(), canvas_outer.height());
   layer_c_->move(layer_c_->x(), canvas_outer.height());
   resize_->move(resize_->x(), canvas_outer.height() - 4);
-  for (auto& slot : stack.layer_slots) {
-    slot.bitmap.set_outer_size(canvas_outer);
+  for (auto& slot : ws_.stack().layer_slots) {
     slot.frame.width = float(canvas_outer.width());
     slot.frame.height = float(canvas_outer.height());
   }

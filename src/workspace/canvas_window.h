@@ -12,6 +12,7 @@
 #include "platform/poll_timer.h"
 #include "workspace/canvas_view.h"
 #include "workspace/layer_stack.h"
+#include "workspace/picture_size.h"
 
 namespace zorvek {
 
@@ -31,6 +32,10 @@ class CanvasWindow : public Form {
   // Fits the canvas, its status row, the layer bitmaps and the frames to an outer
   // window size of width x height.
   void layout_canvas(int width, int height);
+  // Gives the window the outer size `outer` and lays the canvas out in it, all or
+  // nothing: the canvas and layer images are had first (`fits` may refuse their bytes);
+  // when they cannot be, nothing changes and the result is false.
+  bool resize_window(QSize outer, const MemoryCheck& fits);
 
   CanvasView* paint_bord() const { return paint_bord_; }
   QLabel* x_y() const { return x_y_; }
@@ -67,6 +72,9 @@ class CanvasWindow : public Form {
   std::array<PointerLabel*, LayerStack::kSlots> handles_{};
   CanvasPointer* pointer_ = nullptr;
   PollTimer* timer1_ = nullptr;
+
+  // layout_canvas once the images have the canvas size `canvas_outer`.
+  void fit_to_canvas(QSize canvas_outer);
 };
 
 }  // namespace zorvek

@@ -9,6 +9,7 @@
 #include "workspace/canvas_window.h"
 #include "workspace/colour_palette.h"
 #include "workspace/main_window.h"
+#include "workspace/new_picture_dialog.h"
 
 namespace zorvek {
 
@@ -21,6 +22,8 @@ Workspace::Workspace() : main_(std::make_unique<MainWindow>()) {
       std::make_unique<FormSlot<LayersPanel>>(area, [this] { return new LayersPanel(*this); });
   colours_ =
       std::make_unique<FormSlot<ColourPalette>>(area, [this] { return new ColourPalette(*this); });
+  new_picture_ = std::make_unique<FormSlot<NewPictureDialog>>(
+      area, [this] { return new NewPictureDialog(*this); });
   set_brush_ =
       std::make_unique<FormSlot<BrushWindow>>(area, [this] { return new BrushWindow(*this); });
   // The maximized size arrives after the window is shown (asynchronously on X11): keep

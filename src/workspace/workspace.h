@@ -20,6 +20,7 @@ class CanvasWindow;
 class ToolPalette;
 class LayersPanel;
 class ColourPalette;
+class NewPictureDialog;
 class BrushWindow;
 
 class Workspace : public QObject {
@@ -40,6 +41,7 @@ class Workspace : public QObject {
   FormSlot<CanvasWindow>& canvas() { return *canvas_; }
   FormSlot<LayersPanel>& layers() { return *layers_; }
   FormSlot<ColourPalette>& colours() { return *colours_; }
+  FormSlot<NewPictureDialog>& new_picture() { return *new_picture_; }  // Form1
   FormSlot<BrushWindow>& set_brush() { return *set_brush_; }
 
   // Commands one window asks of another.
@@ -81,6 +83,7 @@ class Workspace : public QObject {
   std::unique_ptr<FormSlot<CanvasWindow>> canvas_;
   std::unique_ptr<FormSlot<LayersPanel>> layers_;
   std::unique_ptr<FormSlot<ColourPalette>> colours_;
+  std::unique_ptr<FormSlot<NewPictureDialog>> new_picture_;
   std::unique_ptr<FormSlot<BrushWindow>> set_brush_;
   QPoint placed_colours_;
   QPoint placed_layers_;

@@ -1,0 +1,138 @@
+#include "workspace/new_picture_dialog.h"
+
+#include <QMdiArea>
+#include <cmath>
+
+#include "platform/busy_cursor.h"
+#include "platform/numbers.h"
+#include "tools/tool_palette.h"
+#include "workspace/canvas_window.h"
+#include "workspace/main_window.h"
+#include "workspace/workspace.h"
+
+namespace zorvek {
+
+namespace {
+
+QLabel* make_label(const QString& name, const QString& caption, QWidget* parent, QRect r) {
+  auto* l = new QLabel(caption, parent);
+  l->setObjectName(name);
+  l->setGeometry(r);
+  return l;
+}
+
+QLineEdit* make_text(const QString& name, QWidget* parent, QRect r) {
+  auto* t = new QLineEdit(parent);
+  t->setObjectName(name);
+  t->setGeometry(r);
+  return t;
+}
+
+QPushButton* make_button(const QString& name, const QString& caption, QWidget* parent,
+                         QRect r) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setGeometry(r);
+  return b;
+}
+
+// A size box is never empty or 0: such a text becomes "100" as soon as it is there.
+void keep_a_size(QLineEdit* text) {
+  QObject::connect(text, &QLineEdit::textChanged, text, [text](const QString& now) {
+    if (leading_number(now) == 0) text->setText(QStringLiteral("100"));
+  });
+}
+
+}  // namespace
+
+NewPictureDialog::NewPictureDialog(Workspace& ws)
+    : Form(QStringLiteral("Form1"), QStringLiteral("Form1"), FrameKind::none,
+           QSize(kClientWidth, kClientHeight)),
+      ws_(ws) {
+  // Only "OK" ends the dialog.
+  set_closable(false);
+  make_label(QStringLiteral("Label3"), QStringLiteral("name :"), this,
+                       QRect(8, 8, 41, 25));
+  text3_ = make_text(QStringLiteral("Text3"), this, QRect(48, 8, 193, 25));
+  text3_->setText(QStringLiteral("new project"));
+  make_label(QStringLiteral("Label1"), QStringLiteral("width :"), this,
+                       QRect(8, 48, 33, 25));
+  text1_ = make_text(QStringLiteral("Text1"), this, QRect(48, 40, 105, 25));
+  make_label(QStringLiteral("Label2"), QStringLiteral("height :"), this,
+                       QRect(8, 80, 41, 25));
+  text2_ = make_text(QStringLiteral("Text2"), this, QRect(48, 72, 105, 25));
+  command1_ = make_button(QStringLiteral("Command1"), QStringLiteral("back color"), this,
+                          QRect(160, 40, 81, 25));
+  shape1_ = new ColourSample(QStringLiteral("Shape1"), kWindowBackground, this);
+  shape1_->setGeometry(256, 8, 177, 129);
+  command2_ = make_button(QStringLiteral("Command2"), QStringLiteral("OK"), this,
+                          QRect(8, 104, 57, 33));
+
+  // The texts the program sets run the change handlers too.
+  keep_a_size(text1_);
+  keep_a_size(text2_);
+  connect(command1_, &QPushButton::clicked, this, [this] { pick_back_colour(); });
+  connect(command2_, &QPushButton::clicked, this, [this] { ok(); });
+}
+
+void NewPictureDialog::load() {
+  const QMdiArea* area = ws_.main_window().area();
+  move_to(round_to_int(area->width() / 2.0 - outer_width() / 2.0),
+          round_to_int(area->height() / 2.0 - outer_height() / 2.0));
+  const CanvasWindow* canvas = ws_.canvas().get();
+  text1_->setText(number_text_single(float(canvas->outer_width())));
+  text2_->setText(number_text_single(float(canvas->outer_height())));
+}
+
+void NewPictureDialog::pick_back_colour() {
+  // A cancelled dialog changes nothing.
+  if (color1_.show_color()) shape1_->set_colour(color1_.color);
+}
+
+QString NewPictureDialog::no_memory_text(QSize window) {
+  const QSize canvas = canvas_size_in_window(window);
+  return QStringLiteral("There is not enough memory for a picture of %1 x %2 pixels.")
+      .arg(canvas.width())
+      .arg(canvas.height());
+}
+
+void NewPictureDialog::ok() {
+  const QSize window = canvas_window_size(leading_number(text1_->text()),
+                                          leading_number(text2_->text()));
+  CanvasWindow* canvas = ws_.canvas().get();
+  // The old picture stays whole and the dialog open when the new one cannot be had.
+  if (!canvas->resize_window(window, fits_)) {
+    show_message(no_memory_text(window));
+    return;
+  }
+  canvas->set_caption(QStringLiteral("    ") + text3_->text() + QStringLiteral("     ") +
+                      QStringLiteral("(click right for see tool bar )") +
+                      number_text(window.width()) + QStringLiteral("x") +
+                      number_text(window.height()));
+  canvas->show_form();
+  // The canvas shows its blank back colour until the next compose.
+  Surface& picture = ws_.stack().canvas;
+  picture.set_back_colour(shape1_->colour());
+  {
+    BusyCursor busy;
+    picture.cls();
+  }
+  canvas->paint_bord()->refresh();
+  ws_.activity().wake();
+  unload();
+}
+
+void start_new_picture(Workspace& ws) {
+  {
+    BusyCursor busy;
+    LayerStack& stack = ws.stack();
+    stack.canvas.cls();
+    for (LayerSlot& slot : stack.layer_slots) slot.bitmap.cls();
+  }
+  ws.canvas().get()->paint_bord()->refresh();
+  ws.activity().wake();
+  ws.canvas().hide();
+  ws.new_picture().show();
+}
+
+}  // namespace zorvek
