@@ -12,7 +12,8 @@ namespace {
 Qt::WindowFlags sub_window_flags(FrameKind kind, bool closable) {
   if (kind == FrameKind::none) return Qt::FramelessWindowHint;
   Qt::WindowFlags flags = Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
-  if (closable) flags |= Qt::WindowCloseButtonHint;
+  // A sub-window shows its close button only with the system menu hint as well.
+  if (closable) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   return flags;
 }
 

@@ -128,10 +128,6 @@ void BrushWindow::connect_handlers() {
 
 void BrushWindow::load() {
   move_to(kLeft, kTop);
-  // A sub-window shows its close button only with the system menu hint as well.
-  if (QMdiSubWindow* sub = sub_window())
-    sub->setWindowFlags(sub->windowFlags() | Qt::WindowSystemMenuHint |
-                        Qt::WindowCloseButtonHint);
   connect_handlers();
   set_outline_size(QSize(round_to_int(std::fabs(leading_number(text(4)->text())), 0,
                                       kMaxBrushOutline),

@@ -124,7 +124,9 @@ TEST_F(FormTest, NamesCaptionAndFrameFlags) {
   EXPECT_EQ(f->sub_window()->windowTitle(), QStringLiteral(" caption :"));
   const Qt::WindowFlags flags = f->sub_window()->windowFlags();
   EXPECT_TRUE(flags & Qt::WindowTitleHint);
+  // A sub-window draws its close box only with the system menu hint too.
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
   EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_FALSE(flags & Qt::FramelessWindowHint);
