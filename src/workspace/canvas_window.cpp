@@ -65,6 +65,7 @@ CanvasWindow::CanvasWindow(Workspace& ws)
     handle->resize(9, 9);
     handle->hide();
     handles_[std::size_t(k - 1)] = handle;
+    connect_frame(k);
   }
 
   // Click of the selector: mirror into the layers panel, then show only the target's
@@ -92,6 +93,8 @@ void CanvasWindow::load() {
   LayersPanel* layers = ws_.layers().get();
   layout_canvas(outer_width(), outer_height());
   for (auto& slot : ws_.stack().layer_slots) slot.bitmap.pen.font.size_points = 10;
+  // Seats the handles at the frames' corners without moving any frame.
+  for (auto& slot : ws_.stack().layer_slots) move_frame(0, 0, 0, 0, slot.frame, slot.handle);
   place_frames();
   layer_c_->setCurrentIndex(layers->layer_c()->currentIndex());
   ws_.compose();
@@ -130,8 +133,8 @@ void CanvasWindow::fit_to_canvas(QSize canvas_outer) {
 void CanvasWindow::place_frame(int k) {
   const Frame& f = ws_.stack().slot(k).frame;
   frame_label(k)->setGeometry(pixel_rect(f.left, f.top, f.width, f.height));
-  handle_label(k)->move(pixel_coord(double(f.left) + double(f.width) - 10),
-                        pixel_coord(double(f.top) + double(f.height) - 10));
+  const Handle& h = ws_.stack().slot(k).handle;
+  handle_label(k)->move(pixel_coord(h.left), pixel_coord(h.top));
 }
 
 void CanvasWindow::place_frames() {
@@ -145,6 +148,41 @@ void CanvasWindow::show_target_frame_only() {
     set_shown(frame_label(k), shown);
     set_shown(handle_label(k), shown);
   }
+}
+
+void CanvasWindow::connect_frame(int k) {
+  PointerLabel* frame = frame_label(k);
+  PointerLabel* handle = handle_label(k);
+  auto store_grab = [this](int, int x, int y) { grab_ = {float(x), float(y)}; };
+  // Any button; the second press of a double-click arrives as the double-click.
+  for (PointerLabel* label : {frame, handle}) {
+    connect(label, &PointerLabel::pointer_down, this, store_grab);
+    connect(label, &PointerLabel::pointer_double_click, this, store_grab);
+  }
+  connect(frame, &PointerLabel::pointer_double_click, this, [this] { end_frame_edit(); });
+  // Only the left button alone drags.
+  connect(frame, &PointerLabel::pointer_move, this, [this, k](int button, int x, int y) {
+    if (button != 1) return;
+    LayerSlot& slot = ws_.stack().slot(k);
+    move_frame(float(x), float(y), grab_.x, grab_.y, slot.frame, slot.handle);
+    place_frame(k);
+    ws_.compose();
+  });
+  connect(handle, &PointerLabel::pointer_move, this, [this, k](int button, int x, int y) {
+    if (button != 1) return;
+    LayerSlot& slot = ws_.stack().slot(k);
+    resize_frame(float(x), float(y), grab_.x, grab_.y, slot.frame, slot.handle);
+    place_frame(k);
+    ws_.compose();
+  });
+}
+
+void CanvasWindow::end_frame_edit() {
+  // Set as the program sets it, so the move tool is not toggled back; then the move
+  // tool goes off, leaving no tool selected.
+  ws_.set_frame_edit_mode(false);
+  ToolPalette* tools = ws_.tools().get();
+  if (tools->selected(Tool::move_o)) tools->toggle_move_tool();
 }
 
 void CanvasWindow::toggle_position() {

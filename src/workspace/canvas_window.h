@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <array>
 
+#include "layers/moving.h"
 #include "platform/form.h"
 #include "platform/pointer_label.h"
 #include "platform/poll_timer.h"
@@ -53,6 +54,9 @@ class CanvasWindow : public Form {
   void place_frames();
   // Hides all frames and handles; shows only the target's while "resize layers" is on.
   void show_target_frame_only();
+  // Where the last press on a frame or handle landed inside it; one point serves every
+  // frame and handle of this window.
+  GrabPoint grab() const { return grab_; }
 
   // Right click on the canvas: toggles the window between Top 87 and 13 and snaps
   // Left to 0.
@@ -72,6 +76,12 @@ class CanvasWindow : public Form {
   std::array<PointerLabel*, LayerStack::kSlots> handles_{};
   CanvasPointer* pointer_ = nullptr;
   PollTimer* timer1_ = nullptr;
+  GrabPoint grab_;
+
+  // Dragging frame k moves its layer, dragging its handle resizes it, a double-click on
+  // the frame ends frame-edit mode.
+  void connect_frame(int k);
+  void end_frame_edit();
 
   // layout_canvas once the images have the canvas size `canvas_outer`.
   void fit_to_canvas(QSize canvas_outer);
