@@ -1,7 +1,7 @@
 // Pointer events through the real canvas window. At 3840 x 2160 with five shown layers: a
-// pencil stroke, a rubber-band hover and a circle-stamp drag, each against as many full
-// composes of the same canvas; each event goes through the application to `paint_bord`
-// and is followed by the repaint it caused, forced at once. At 16384 x 16384 with one
+// pencil stroke, a rubber-band hover, a circle-stamp drag and the drag of a 1000 x 600
+// layer frame (through its label), each against as many full composes of the same canvas; each event goes through the application to `paint_bord`
+// (or the frame's label) and is followed by the repaint it caused, forced at once. At 16384 x 16384 with one
 // shown layer: the cost of one pencil move, and the peak memory of the program after the
 // new size and one stroke. Ends with
 //   ms stroke-move 16384x16384 <value>
@@ -9,6 +9,7 @@
 //   ratio stroke/compose 3840x2160 <value>
 //   ratio hover/compose 3840x2160 <value>
 //   ratio stamp/compose 3840x2160 <value>
+//   ratio frame-drag/compose 3840x2160 <value>
 // (ratios: time of the event sequence ÷ time of as many full composes, median over
 // interleaved repetitions). `--no-ratios` skips the ratio lines, `--no-big` the 16384 run.
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "layers/layers_panel.h"
+#include "layers/moving.h"
 #include "platform/picture_file.h"
 #include "platform/blit_kernels.h"
 #include "tools/tool_palette.h"
@@ -76,9 +78,14 @@ struct Bench {
   zorvek::CanvasView* view() { return ws.canvas().get()->paint_bord(); }
 
   void send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
-    const QPointF local = p + QPoint(1, 1);
-    QMouseEvent e(type, local, view()->mapToGlobal(local), button, held, Qt::NoModifier);
-    QApplication::sendEvent(view(), &e);
+    send_to(view(), type, p + QPoint(1, 1), button, held);
+  }
+  // `local` relative to `w`.
+  void send_to(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButton button,
+               Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(local), w->mapToGlobal(QPointF(local)), button, held,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
     view()->repaint_pending();
   }
 
@@ -111,6 +118,47 @@ struct Bench {
     send(QEvent::MouseButtonRelease, path(kMoves), Qt::LeftButton, Qt::NoButton);
   }
 
+  // Frame-edit mode, with layer 1's frame 1000 x 600 and its handle seated; the frame the
+  // other runs draw through is put back afterwards.
+  void frame_drag_setup() {
+    zorvek::ToolPalette& tools = *ws.tools().get();
+    tools.tool(Tool::move_o)->click();
+    tools.tick();
+    ws.canvas().get()->tick();
+    zorvek::LayerSlot& slot = ws.stack().slot(1);
+    saved_frame = slot.frame;
+    saved_handle = slot.handle;
+    slot.frame = {400, 300, 1000, 600};
+    zorvek::move_frame(0, 0, 0, 0, slot.frame, slot.handle);
+    ws.canvas().get()->place_frame(1);
+    ws.compose();
+    view()->repaint_pending();
+  }
+  void frame_drag_teardown() {
+    zorvek::LayerSlot& slot = ws.stack().slot(1);
+    slot.frame = saved_frame;
+    slot.handle = saved_handle;
+    ws.canvas().get()->place_frame(1);
+    ws.compose();
+    view()->repaint_pending();
+  }
+  // Out and back by a few pixels per move, each position relative to where the frame's
+  // label is at that moment, as the pressed label receives the pointer.
+  void frame_drag() {
+    QWidget* label = ws.canvas().get()->frame_label(1);
+    const QPoint at(500, 300);
+    send_to(label, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    QPoint pointer = label->pos() + at;
+    for (int i = 1; i <= kMoves; ++i) {
+      pointer += i <= kMoves / 2 ? QPoint(3, 2) : QPoint(-3, -2);
+      send_to(label, QEvent::MouseMove, pointer - label->pos(), Qt::NoButton, Qt::LeftButton);
+    }
+    send_to(label, QEvent::MouseButtonRelease, pointer - label->pos(), Qt::LeftButton,
+            Qt::NoButton);
+  }
+  zorvek::Frame saved_frame;
+  zorvek::Handle saved_handle;
+
   void composes() {
     for (int i = 0; i < kMoves; ++i) zorvek::compose_canvas(ws.stack());
     benchmark::DoNotOptimize(ws.stack().canvas.image().constBits());
@@ -127,6 +175,11 @@ void bm_hover(benchmark::State& state) {
 }
 void bm_stamps(benchmark::State& state) {
   for (auto _ : state) bench->stamps();
+}
+void bm_frame_drag(benchmark::State& state) {
+  bench->frame_drag_setup();
+  for (auto _ : state) bench->frame_drag();
+  bench->frame_drag_teardown();
 }
 void bm_composes(benchmark::State& state) {
   for (auto _ : state) bench->composes();
@@ -146,22 +199,30 @@ double median(std::vector<double> v) {
 }
 
 void print_ratios() {
-  std::vector<double> stroke, hover, stamp;
+  std::vector<double> stroke, hover, stamp, frame;
   bench->stroke();  // warm up
   bench->hover();
   bench->stamps();
+  bench->frame_drag_setup();
+  bench->frame_drag();
+  bench->frame_drag_teardown();
   for (int rep = 0; rep < 5; ++rep) {
     const double s = seconds([] { bench->stroke(); });
     const double h = seconds([] { bench->hover(); });
     const double p = seconds([] { bench->stamps(); });
+    bench->frame_drag_setup();
+    const double f = seconds([] { bench->frame_drag(); });
+    bench->frame_drag_teardown();
     const double c = seconds([] { bench->composes(); });
     stroke.push_back(s / c);
     hover.push_back(h / c);
     stamp.push_back(p / c);
+    frame.push_back(f / c);
   }
   std::printf("ratio stroke/compose %dx%d %.3f\n", kWidth, kHeight, median(stroke));
   std::printf("ratio hover/compose %dx%d %.3f\n", kWidth, kHeight, median(hover));
   std::printf("ratio stamp/compose %dx%d %.3f\n", kWidth, kHeight, median(stamp));
+  std::printf("ratio frame-drag/compose %dx%d %.3f\n", kWidth, kHeight, median(frame));
   std::fflush(stdout);
 }
 
@@ -211,6 +272,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("stroke/3840x2160", bm_stroke)->Unit(benchmark::kMillisecond)->MinTime(0.5);
   benchmark::RegisterBenchmark("hover/3840x2160", bm_hover)->Unit(benchmark::kMillisecond)->MinTime(0.5);
   benchmark::RegisterBenchmark("stamp/3840x2160", bm_stamps)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+  benchmark::RegisterBenchmark("frame-drag/3840x2160", bm_frame_drag)->Unit(benchmark::kMillisecond)->MinTime(0.5);
   benchmark::RegisterBenchmark("compose200/3840x2160", bm_composes)->Unit(benchmark::kMillisecond)->MinTime(0.5);
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
