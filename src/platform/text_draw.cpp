@@ -10,19 +10,12 @@
 #include "platform/draw_mode.h"
 #include "platform/numbers.h"
 #include "platform/surface.h"
+#include "platform/text_rules.h"
 
 namespace zorvek {
 
-namespace {
+namespace text_rules {
 
-struct TextLine {
-  QString text;
-  QList<QPair<int, int>> underlined;  // start, length in `text`
-};
-
-// Lines break at CR LF, a lone CR or a lone LF. "&" underlines the next character, "&&"
-// is one ampersand, an "&" at the end of a line draws nothing. Tabs are not expanded: a
-// tab takes the room of one blank.
 QList<TextLine> split_text(const QString& text) {
   QList<TextLine> lines;
   TextLine current;
@@ -102,7 +95,9 @@ void add_outlines(QPainterPath& path, const QTextLayout& layout, const TextLine&
   if (font.strikeOut()) bar(0, tl.naturalTextWidth(), baseline - fm.strikeOutPos());
 }
 
-}  // namespace
+}  // namespace text_rules
+
+using namespace text_rules;
 
 QFont drawing_font(const FontSpec& spec) {
   QFont font(spec.name);
