@@ -3,6 +3,8 @@
 #include <QIcon>
 
 #include "platform/controls.h"
+#include "text/text_box.h"
+#include "text/text_settings.h"
 #include "tools/set_brush.h"
 #include "workspace/canvas_window.h"
 #include "workspace/new_picture_dialog.h"
@@ -287,11 +289,19 @@ void ToolPalette::tick() {
   set_shown(getcolor_, pixel);
 
   // The text settings window opens once per selection of the text tool, not every tick;
-  // likewise the custom brush window. The windows and canvas overlays of the text,
-  // custom brush, effects and copy tools join these steps when they are built.
+  // likewise the custom brush window. The windows and canvas overlays of the effects and
+  // copy tools join these steps when they are built.
+  // Hiding the text settings window loads it (hidden) when it is not loaded.
+  CanvasWindow* canvas = ws_.canvas().get();
   if (!selected(Tool::settext)) {
+    set_shown(canvas->label1(), false);
+    set_shown(canvas->label2(), false);
     option1_->setChecked(false);
+    ws_.text_f().hide();
   } else if (!option1_->isChecked()) {
+    set_shown(canvas->label1(), true);
+    set_shown(canvas->label2(), true);
+    ws_.text_f().show();
     option1_->setChecked(true);
   }
 

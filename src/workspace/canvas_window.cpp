@@ -5,6 +5,9 @@
 #include "platform/controls.h"
 #include "platform/geometry.h"
 #include "platform/numbers.h"
+#include "text/text_box.h"
+#include "text/text_commit.h"
+#include "text/text_settings.h"
 #include "tools/canvas_pointer.h"
 #include "tools/pen_settings_tick.h"
 #include "tools/tool_palette.h"
@@ -67,6 +70,23 @@ CanvasWindow::CanvasWindow(Workspace& ws)
     handles_[std::size_t(k - 1)] = handle;
     connect_frame(k);
   }
+
+  label1_ = new TextBox(paint_bord_->client());
+  label1_->hide();
+  label2_ = new PointerLabel(QStringLiteral("Label2"), paint_bord_->client());
+  label2_->setAutoFillBackground(true);
+  QPalette handle_palette = label2_->palette();
+  handle_palette.setColor(QPalette::Window, Qt::black);
+  label2_->setPalette(handle_palette);
+  label2_->setCursor(Qt::SizeFDiagCursor);
+  label2_->resize(9, 9);
+  label2_->hide();
+  place_text_box();
+  aling_ = new QLineEdit(QStringLiteral("0"), this);
+  aling_->setObjectName(QStringLiteral("aling"));
+  aling_->setGeometry(520, 48, 25, 19);
+  aling_->hide();
+  connect_text_box();
 
   // Click of the selector: mirror into the layers panel, then show only the target's
   // frame while frame-edit mode is on. A list index set by the program counts too.
@@ -183,6 +203,46 @@ void CanvasWindow::end_frame_edit() {
   ws_.set_frame_edit_mode(false);
   ToolPalette* tools = ws_.tools().get();
   if (tools->selected(Tool::move_o)) tools->toggle_move_tool();
+}
+
+void CanvasWindow::place_text_box() {
+  const Frame& b = text_box_;
+  label1_->setGeometry(pixel_rect(b.left, b.top, b.width, b.height));
+  label2_->move(pixel_coord(text_handle_.left), pixel_coord(text_handle_.top));
+}
+
+void CanvasWindow::connect_text_box() {
+  // Any button; the second press of a double-click arrives as the double-click.
+  auto grab_box = [this](int, int x, int y) { text_grab_ = {float(x), float(y)}; };
+  connect(label1_, &PointerLabel::pointer_down, this, grab_box);
+  connect(label1_, &PointerLabel::pointer_double_click, this, grab_box);
+  // Dragging moves only the overlay: nothing on the canvas changes, so nothing recomposes.
+  connect(label1_, &PointerLabel::pointer_move, this, [this](int button, int x, int y) {
+    if (button == 1) {
+      move_frame(float(x), float(y), text_grab_.x, text_grab_.y, text_box_, text_handle_);
+      place_text_box();
+    }
+    // Keeps the layer fonts at the frames' current scales before any commit.
+    ws_.text_f().get()->apply_text_font();
+  });
+  connect(label1_, &PointerLabel::pointer_double_click, this, [this](int button) {
+    if (button == 1) commit_text(ws_);
+  });
+
+  auto grab_handle = [this](int, int x, int y) { text_handle_grab_ = {float(x), float(y)}; };
+  connect(label2_, &PointerLabel::pointer_down, this, grab_handle);
+  connect(label2_, &PointerLabel::pointer_double_click, this, grab_handle);
+  connect(label2_, &PointerLabel::pointer_move, this, [this](int button, int x, int y) {
+    if (button != 1) return;
+    resize_frame(float(x), float(y), text_handle_grab_.x, text_handle_grab_.y, text_box_,
+                 text_handle_);
+    place_text_box();
+  });
+  // Re-seats the handle 10 pixels in from the box's corner.
+  connect(label2_, &PointerLabel::pointer_up, this, [this] {
+    move_frame(0, 0, 0, 0, text_box_, text_handle_);
+    place_text_box();
+  });
 }
 
 void CanvasWindow::toggle_position() {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <array>
 
 #include "layers/moving.h"
@@ -19,6 +20,7 @@ namespace zorvek {
 
 class Workspace;
 class CanvasPointer;
+class TextBox;
 
 class CanvasWindow : public Form {
   Q_OBJECT
@@ -45,6 +47,21 @@ class CanvasWindow : public Form {
   PointerLabel* frame_label(int k) const { return frames_[std::size_t(k - 1)]; }   // layerbord_k
   PointerLabel* handle_label(int k) const { return handles_[std::size_t(k - 1)]; } // resizelayer_k
   CanvasPointer* pointer() const { return pointer_; }
+
+  // The canvas text box `Label1` and its handle `Label2`, and the hidden alignment code
+  // `aling` that the text settings write and the text renderers read.
+  TextBox* label1() const { return label1_; }
+  PointerLabel* label2() const { return label2_; }
+  QLineEdit* aling() const { return aling_; }
+  // The text box and its handle in canvas pixels: they keep their fractions, the labels
+  // are placed from them rounded.
+  const Frame& text_box() const { return text_box_; }
+  const Handle& text_handle() const { return text_handle_; }
+  // Where the last press on the text box, and on its handle, landed inside it: a pair of
+  // its own each, apart from the one the layer frames share.
+  GrabPoint text_grab() const { return text_grab_; }
+  GrabPoint text_handle_grab() const { return text_handle_grab_; }
+  void place_text_box();
 
   // The layers panel's selector changed: ours follows it.
   void mirror_target(int index) { layer_c_->setCurrentIndex(index); }
@@ -82,6 +99,17 @@ class CanvasWindow : public Form {
   // the frame ends frame-edit mode.
   void connect_frame(int k);
   void end_frame_edit();
+
+  // Dragging the text box moves it (and keeps the layer fonts at the frames' scales),
+  // dragging its handle resizes it, a left double-click commits the text.
+  void connect_text_box();
+  TextBox* label1_ = nullptr;
+  PointerLabel* label2_ = nullptr;
+  QLineEdit* aling_ = nullptr;
+  Frame text_box_{136, 8, 169, 63};
+  Handle text_handle_{296, 64};
+  GrabPoint text_grab_;
+  GrabPoint text_handle_grab_;
 
   // layout_canvas once the images have the canvas size `canvas_outer`.
   void fit_to_canvas(QSize canvas_outer);

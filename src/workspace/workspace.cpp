@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "layers/layers_panel.h"
+#include "text/text_settings.h"
 #include "tools/set_brush.h"
 #include "tools/tool_palette.h"
 #include "workspace/canvas_window.h"
@@ -26,6 +27,7 @@ Workspace::Workspace() : main_(std::make_unique<MainWindow>()) {
       area, [this] { return new NewPictureDialog(*this); });
   set_brush_ =
       std::make_unique<FormSlot<BrushWindow>>(area, [this] { return new BrushWindow(*this); });
+  text_f_ = std::make_unique<FormSlot<TextWindow>>(area, [this] { return new TextWindow(*this); });
   // The maximized size arrives after the window is shown (asynchronously on X11): keep
   // the right-hand column against the right edge of whatever width the area gets.
   // A panel that the user has moved stays where the user put it.

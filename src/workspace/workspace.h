@@ -22,6 +22,7 @@ class LayersPanel;
 class ColourPalette;
 class NewPictureDialog;
 class BrushWindow;
+class TextWindow;
 
 class Workspace : public QObject {
   Q_OBJECT
@@ -43,6 +44,7 @@ class Workspace : public QObject {
   FormSlot<ColourPalette>& colours() { return *colours_; }
   FormSlot<NewPictureDialog>& new_picture() { return *new_picture_; }  // Form1
   FormSlot<BrushWindow>& set_brush() { return *set_brush_; }
+  FormSlot<TextWindow>& text_f() { return *text_f_; }
 
   // Commands one window asks of another.
   // Selects tool `t` on the tool palette; its handlers run as for the user's choice.
@@ -85,6 +87,7 @@ class Workspace : public QObject {
   std::unique_ptr<FormSlot<ColourPalette>> colours_;
   std::unique_ptr<FormSlot<NewPictureDialog>> new_picture_;
   std::unique_ptr<FormSlot<BrushWindow>> set_brush_;
+  std::unique_ptr<FormSlot<TextWindow>> text_f_;
   QPoint placed_colours_;
   QPoint placed_layers_;
 };

@@ -1,0 +1,75 @@
+#include "text/text_box.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace zorvek {
+
+bool same_font(const FontSpec& a, const FontSpec& b) {
+  return a.name == b.name && a.size_points == b.size_points && a.bold == b.bold &&
+         a.italic == b.italic && a.underline == b.underline && a.strikeout == b.strikeout;
+}
+
+TextBox::TextBox(QWidget* parent) : PointerLabel(QStringLiteral("Label1"), parent) {
+  setTextFormat(Qt::PlainText);
+  setText(QStringLiteral("text"));
+  setCursor(Qt::SizeAllCursor);
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+TextBox::~TextBox() = default;
+
+void TextBox::set_caption(const QString& caption) {
+  if (caption == text()) return;
+  setText(caption);
+  text_.reset();
+  changed();
+}
+
+void TextBox::set_font_spec(const FontSpec& font) {
+  if (same_font(font, font_)) return;
+  font_ = font;
+  text_.reset();
+  changed();
+}
+
+void TextBox::set_format(int format) {
+  if (format == format_) return;
+  format_ = format;
+  changed();
+}
+
+void TextBox::changed() {
+  stale_ = true;
+  update();
+}
+
+void TextBox::resizeEvent(QResizeEvent* event) {
+  PointerLabel::resizeEvent(event);
+  if (event->size() != event->oldSize()) changed();
+}
+
+const QImage& TextBox::preview() {
+  if (!stale_ && preview_.size() == size()) return preview_;
+  preview_ = QImage(size().expandedTo(QSize(0, 0)), QImage::Format_ARGB32_Premultiplied);
+  if (!preview_.isNull()) {
+    preview_.fill(Qt::transparent);
+    // Laid out against a surface image, as the layers' text is.
+    static const QImage kDevice(1, 1, QImage::Format_RGB32);
+    if (!text_) text_ = std::make_unique<PreparedText>(caption(), font_, kDevice);
+    text_->draw(preview_, preview_.rect(), preview_.rect(), format_, resolve(kWindowText));
+  }
+  stale_ = false;
+  ++builds_;
+  return preview_;
+}
+
+void TextBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setPen(QColor::fromRgb(resolve(kWindowText)));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  p.drawImage(0, 0, preview());
+}
+
+}  // namespace zorvek

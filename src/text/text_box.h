@@ -1,0 +1,55 @@
+#pragma once
+// The canvas text box `Label1`: a bordered, transparent label over the canvas that shows
+// the text to be committed, in the text's font and alignment, laid out and clipped by
+// the very rules (and glyph masks) the renderers use, so what it shows at a layer scale
+// of 1 is what a plain commit draws. It takes the pointer like every canvas overlay.
+#include <QImage>
+#include <memory>
+
+#include "platform/pointer_label.h"
+#include "platform/prepared_text.h"
+#include "platform/surface.h"
+
+namespace zorvek {
+
+class TextBox : public PointerLabel {
+  Q_OBJECT
+ public:
+  explicit TextBox(QWidget* parent = nullptr);
+  ~TextBox() override;
+
+  // The caption (the label's text): lines separated by CR LF, "&" marking underlines.
+  QString caption() const { return text(); }
+  void set_caption(const QString& caption);
+  const FontSpec& font_spec() const { return font_; }
+  void set_font_spec(const FontSpec& font);
+  // Text format: 0 left, 1 centred, 2 right.
+  int format() const { return format_; }
+  void set_format(int format);
+
+  // The text as the box shows it, the box's size: glyph pixels in the window-text colour,
+  // everything else transparent. Built again only after the caption, font, format or size
+  // changed.
+  const QImage& preview();
+  // How often the preview was built (hovering must not rebuild it).
+  int builds() const { return builds_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void changed();
+
+  FontSpec font_;
+  int format_ = 0;
+  std::unique_ptr<PreparedText> text_;  // null when the caption or font changed since
+  QImage preview_;
+  bool stale_ = true;
+  int builds_ = 0;
+};
+
+// Two fonts draw alike.
+bool same_font(const FontSpec& a, const FontSpec& b);
+
+}  // namespace zorvek

@@ -1,0 +1,268 @@
+#include "text/text_settings.h"
+
+#include <QFontDatabase>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include "platform/controls.h"
+#include "platform/numbers.h"
+#include "text/text_box.h"
+#include "text/text_fonts.h"
+#include "tools/tool_palette.h"
+#include "workspace/canvas_window.h"
+#include "workspace/workspace.h"
+
+namespace zorvek {
+
+namespace {
+
+constexpr int kFieldHeight = 19;
+constexpr int kLabelHeight = 17;
+
+QLineEdit* make_field(const QString& name, const QString& text, QWidget* parent, int x, int y) {
+  auto* t = new QLineEdit(text, parent);
+  t->setObjectName(name);
+  t->setGeometry(x, y, 41, kFieldHeight);
+  return t;
+}
+
+QCheckBox* make_check(const QString& name, const QString& caption, QWidget* parent, int x, int y,
+                      int width) {
+  auto* c = new QCheckBox(caption, parent);
+  c->setObjectName(name);
+  c->setGeometry(x, y, width, kLabelHeight);
+  return c;
+}
+
+QRadioButton* make_option(const QString& name, const QString& caption, QWidget* parent, int x,
+                          int width) {
+  auto* o = new QRadioButton(caption, parent);
+  o->setObjectName(name);
+  o->setGeometry(x, 16, width, kLabelHeight);
+  return o;
+}
+
+QLabel* make_label(const QString& name, const QString& caption, QWidget* parent, int x) {
+  auto* l = new QLabel(caption, parent);
+  l->setObjectName(name);
+  l->setGeometry(x, 16, 33, kLabelHeight);
+  l->setAttribute(Qt::WA_TranslucentBackground);
+  return l;
+}
+
+QFont editor_qfont(const FontSpec& spec) {
+  QFont f(spec.name);
+  f.setPointSizeF(spec.size_points);
+  f.setBold(spec.bold);
+  f.setItalic(spec.italic);
+  return f;
+}
+
+}  // namespace
+
+QString crlf_text(const QString& plain) {
+  QString t = plain;
+  t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+  return t;
+}
+
+TextWindow::TextWindow(Workspace& ws)
+    : Form(QStringLiteral("text_f"), QStringLiteral("  set text :"), FrameKind::fixed_tool,
+           QSize(kClientWidth, kClientHeight)),
+      ws_(ws) {
+  editor_font_.name = QStringLiteral("Arial");
+  editor_font_.bold = true;
+  build_controls();
+  timer1_ = new PollTimer(ws_.activity(), 10, [this] { tick(); }, this);
+  timer1_->setObjectName(QStringLiteral("Timer1"));
+}
+
+void TextWindow::build_controls() {
+  set_text_ = new QTextEdit(this);
+  set_text_->setObjectName(QStringLiteral("set_Text"));
+  set_text_->setGeometry(8, 0, 409, 219);
+  // Pasted text arrives as plain text; lines run on under the horizontal scroll bar.
+  set_text_->setAcceptRichText(false);
+  set_text_->setLineWrapMode(QTextEdit::NoWrap);
+  set_text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  set_text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  set_text_->setFont(editor_qfont(editor_font_));
+  text_ = QStringLiteral("Text\r\n");
+  set_text_->setPlainText(text_);
+
+  frame1_ = new QGroupBox(QStringLiteral("text properties :"), this);
+  frame1_->setObjectName(QStringLiteral("Frame1"));
+  frame1_->setGeometry(8, 224, 409, 65);
+  font_size_ = make_field(QStringLiteral("font_size"), QStringLiteral("20"), frame1_, 8, 16);
+  combo1_ = new QComboBox(frame1_);
+  combo1_->setObjectName(QStringLiteral("Combo1"));
+  combo1_->setGeometry(56, 16, 89, 21);
+  fill_combo(combo1_, {QStringLiteral("left to right"), QStringLiteral("right to left"),
+                       QStringLiteral("center")});
+  font_name_ = new QComboBox(frame1_);
+  font_name_->setObjectName(QStringLiteral("font_name"));
+  font_name_->setEditable(true);
+  font_name_->setInsertPolicy(QComboBox::NoInsert);
+  font_name_->setGeometry(152, 16, 249, 21);
+  blod_ = make_check(QStringLiteral("blod"), QStringLiteral("Blod"), frame1_, 8, 40, 49);
+  blod_italic_ =
+      make_check(QStringLiteral("blod_italic"), QStringLiteral(" Italic"), frame1_, 56, 40, 57);
+  hollow_ = make_check(QStringLiteral("hollow"), QStringLiteral("hollow :"), frame1_, 152, 40, 57);
+  text3_ = make_field(QStringLiteral("Text3"), QStringLiteral("10"), frame1_, 216, 40);
+  fill_mode_ =
+      make_check(QStringLiteral("fill_mode"), QStringLiteral("Fill"), frame1_, 320, 40, 33);
+  command1_ = new QPushButton(QStringLiteral(" "), frame1_);
+  command1_->setObjectName(QStringLiteral("Command1"));
+  command1_->setGeometry(360, 40, 41, 17);
+  set_fill_colour(kInitialFill);
+
+  frame2_ = new QGroupBox(QStringLiteral("draw properties :"), this);
+  frame2_->setObjectName(QStringLiteral("Frame2"));
+  frame2_->setGeometry(8, 288, 409, 41);
+  text_3d_ = make_option(QStringLiteral("text_3d"), QStringLiteral("3d text"), frame2_, 8, 57);
+  shadow_o_ =
+      make_option(QStringLiteral("shadow_o"), QStringLiteral("shadow text"), frame2_, 72, 81);
+  text_2d_ = make_option(QStringLiteral("text_2d"), QStringLiteral("2d text"), frame2_, 160, 57);
+  text_2d_->setChecked(true);
+  label8_ = make_label(QStringLiteral("Label8"), QStringLiteral("X :"), frame2_, 240);
+  text1_ = make_field(QStringLiteral("Text1"), QStringLiteral("5"), frame2_, 256, 16);
+  label9_ = make_label(QStringLiteral("Label9"), QStringLiteral("Y:"), frame2_, 328);
+  text2_ = make_field(QStringLiteral("Text2"), QStringLiteral("10"), frame2_, 344, 16);
+}
+
+void TextWindow::connect_handlers() {
+  connect(set_text_, &QTextEdit::textChanged, this, [this] { text_changed(); });
+  connect(font_size_, &QLineEdit::textChanged, this, [this] { size_changed(); });
+  connect(combo1_, &QComboBox::currentIndexChanged, this,
+          [this](int index) { alignment_changed(index); });
+  // The user's choice from the list; typing a family takes effect at the next apply.
+  connect(font_name_, &QComboBox::activated, this, [this] { family_chosen(); });
+  connect(blod_, &QCheckBox::toggled, this, [this] { apply_text_font(); });
+  connect(blod_italic_, &QCheckBox::toggled, this, [this] { apply_text_font(); });
+  connect(text3_, &QLineEdit::textChanged, this, [this] { hollow_width_changed(); });
+  connect(command1_, &QPushButton::clicked, this, [this] { pick_fill_colour(); });
+  // The offsets and hollow fields follow the options within a tick.
+  for (QAbstractButton* b :
+       {static_cast<QAbstractButton*>(hollow_), static_cast<QAbstractButton*>(text_2d_)})
+    connect(b, &QAbstractButton::toggled, this, [this] { ws_.activity().wake(); });
+  connect(this, &Form::unloaded, this, [this] { ws_.select_tool(Tool::line_1); });
+}
+
+void TextWindow::load() {
+  move_to(kLeft, kTop);
+  connect_handlers();
+  combo1_->setCurrentIndex(0);
+  FontSpec editor = editor_font_;
+  editor.size_points = 18;
+  set_editor_font(editor);
+  text3_->setText(number_text(leading_number(ws_.tools().get()->size_combo()->currentText())));
+  load_font_names();
+  font_name_->setEditText(QStringLiteral("Stencil Std"));
+  apply_text_font();
+  tick();
+}
+
+void TextWindow::load_font_names() {
+  font_name_->clear();
+  fill_combo(font_name_, QFontDatabase::families());
+}
+
+void TextWindow::apply_text_font() {
+  CanvasWindow* canvas = ws_.canvas().get();
+  TextBox* box = canvas->label1();
+  TextBoxFont b{box->caption(), box->font_spec()};
+  FontSpec editor = editor_font_;
+  const TextFontSettings settings{text_, font_size_->text(), blod_->isChecked(),
+                                  blod_italic_->isChecked(), font_name_->currentText()};
+  zorvek::apply_text_font(settings, b, editor, ws_.stack());
+  box->set_caption(b.caption);
+  box->set_font_spec(b.font);
+  set_editor_font(editor);
+}
+
+void TextWindow::set_editor_font(const FontSpec& font) {
+  if (same_font(font, editor_font_)) return;
+  editor_font_ = font;
+  set_text_->setFont(editor_qfont(editor_font_));
+}
+
+void TextWindow::text_changed() {
+  // Qt reports a change for a text set again unchanged, and for formatting alone.
+  const QString t = crlf_text(set_text_->toPlainText());
+  if (t == text_) return;
+  text_ = t;
+  ws_.canvas().get()->label1()->set_caption(text_);
+  apply_text_font();
+}
+
+void TextWindow::size_changed() {
+  const double v = leading_number(font_size_->text());
+  if (v > kMaxFontSizeField) font_size_->setText(number_text(kMaxFontSizeField));
+  if (v < kMaxFontSizeField) apply_text_font();
+}
+
+void TextWindow::alignment_changed(int index) {
+  const std::optional<int> format = alignment_format(index);
+  if (!format) return;
+  // Through the document's default option: aligning through the cursor would report a
+  // change of the text.
+  QTextOption option = set_text_->document()->defaultTextOption();
+  option.setAlignment(index == 0 ? Qt::AlignLeft : index == 1 ? Qt::AlignRight : Qt::AlignHCenter);
+  set_text_->document()->setDefaultTextOption(option);
+  CanvasWindow* canvas = ws_.canvas().get();
+  canvas->label1()->set_format(*format);
+  canvas->aling()->setText(QString::number(*format));
+}
+
+void TextWindow::family_chosen() {
+  FontSpec editor = editor_font_;
+  editor.name = font_name_->currentText();
+  set_editor_font(editor);
+  apply_text_font();
+}
+
+void TextWindow::hollow_width_changed() {
+  ws_.tools().get()->size_combo()->setCurrentText(number_text(leading_number(text3_->text())));
+}
+
+void TextWindow::pick_fill_colour() {
+  // The dialog is this button's alone, so after a cancel it holds the fill colour
+  // already shown; black counts as no choice.
+  if (color_face_.show_color() && color_face_.color != 0) set_fill_colour(color_face_.color);
+}
+
+void TextWindow::set_fill_colour(Colour c) {
+  fill_colour_ = c;
+  const QColor q = QColor::fromRgb(resolve(c));
+  command1_->setStyleSheet(
+      QStringLiteral("QPushButton { background-color: %1; border: 1px solid #808080; }")
+          .arg(q.name()));
+}
+
+void TextWindow::tick() {
+  const bool offsets = !text_2d_->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(label8_), static_cast<QWidget*>(text1_),
+                     static_cast<QWidget*>(label9_), static_cast<QWidget*>(text2_)})
+    set_shown(w, offsets);
+  const bool hollow = hollow_->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(text3_), static_cast<QWidget*>(fill_mode_),
+                     static_cast<QWidget*>(command1_)})
+    set_shown(w, hollow);
+}
+
+TextModelChoice TextWindow::model_choice() const {
+  return {text_3d_->isChecked(), text_2d_->isChecked(), shadow_o_->isChecked(),
+          hollow_->isChecked()};
+}
+
+void TextWindow::fill_job(TextJob& job) const {
+  job.text = text_;
+  job.dx = leading_number(text1_->text());
+  job.dy = leading_number(text2_->text());
+  job.fill = fill_mode_->isChecked();
+  job.fill_colour = fill_colour_;
+}
+
+}  // namespace zorvek
