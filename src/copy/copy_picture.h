@@ -1,0 +1,57 @@
+#pragma once
+// The copy region: a frame on the canvas whose rectangle, taken directly as layer pixels,
+// is copied into a holder of fixed size and pasted back stretched to the frame's size at
+// that moment. The frame and its handle follow the same drag rules as the layer frames.
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <cstdint>
+
+#include "platform/surface.h"
+#include "workspace/layer_stack.h"
+
+namespace zorvek {
+
+// The copy holder `copy_save`: a persistent image of fixed size (window background until
+// the first copy) and the picture made from it by the scratch transfer after every copy
+// and paste. Copy stretches the frame's region into the whole image; paste stretches the
+// whole picture into the frame.
+struct CopyHolder {
+  static constexpr int kWidth = 1028;  // drawing area; the outer size is 1032 x 737
+  static constexpr int kHeight = 733;
+
+  Surface image{QSize(kWidth, kHeight), BorderKind::sunken, kWindowBackground};
+  // Null until the first copy.
+  QImage picture;
+  // The image's generation when the picture was made from it.
+  std::uint64_t picture_generation = 0;
+  // Whether some copy has put layer pixels into the image.
+  bool holds_copy = false;
+};
+
+// Frame `coy_picture` and handle `copy_resize` at start, in canvas pixels.
+constexpr Frame kCopyFrameStart{128, 104, 257, 225};
+constexpr Handle kCopyHandleStart{376, 320};
+
+// The drag rules of the layer frames, applied to the copy frame and its handle.
+void move_copy_frame(float x, float y, float gx, float gy, Frame& frame, Handle& handle);
+void resize_copy_frame(float x, float y, float gx, float gy, Frame& frame, Handle& handle);
+
+// Stretches the rectangle of `frame` (rounded to whole pixels) of `surface` into the
+// whole holder image at constant alpha 255, then makes the holder's picture from the
+// image. A rectangle not wholly inside the surface copies nothing: the holder keeps its
+// earlier content (which is transferred all the same). True when pixels were copied.
+bool copy_region(const Surface& surface, const Frame& frame, CopyHolder& holder);
+
+// Makes the holder's picture from its image, then stretches the whole picture into the
+// rectangle of `frame` of `surface`. Before any copy has succeeded the holder has nothing
+// to give: nothing is transferred and `surface` is left alone. True when it drew.
+bool paste_region(Surface& surface, const Frame& frame, CopyHolder& holder);
+
+// The preview of the held picture in the copy frame's bitmap `frame_bitmap`, whose
+// drawing area is `frame_area` (the bitmap may hold only the top left part of it): the
+// picture, taken as the holder's outer size from (0, 0), stretched from (1/15, 1/15) over
+// the drawing area plus 4/3 pixel. Nothing is drawn while the holder has no picture.
+void paint_copy_preview(const CopyHolder& holder, Surface& frame_bitmap, QSize frame_area);
+
+}  // namespace zorvek

@@ -1,0 +1,216 @@
+// The copy and paste routines on plain surfaces: a copy stretches the frame's rectangle
+// into the fixed holder and a paste stretches it back, so a paste at the place and size
+// of the copy gives back the very pixels; a frame that leaves the layer copies nothing
+// and the earlier copy stays; a paste with nothing copied leaves the layer alone; the
+// preview covers the copy frame's drawing area.
+#include "copy/copy_picture.h"
+
+#include <gtest/gtest.h>
+
+#include "layers/picture_commands.h"
+#include "platform/geometry.h"
+#include "platform/picture_file.h"
+
+namespace zorvek {
+
+inline void PrintTo(const Frame& f, std::ostream* os) {
+  *os << f.left << "," << f.top << " " << f.width << "x" << f.height;
+}
+
+namespace {
+
+constexpr QSize kLayerArea(860, 546);  // a layer of the start-up canvas's size
+
+// A layer whose every pixel tells where it is.
+Surface patterned_layer() {
+  Surface s(kLayerArea, BorderKind::sunken, 0x00FFFFFF);
+  QImage& image = s.image_for_write();
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      row[x] = 0xFF000000u | ((std::uint32_t(x) * 7919u + std::uint32_t(y) * 104729u) & 0xFFFFFFu);
+  }
+  s.take_changed();
+  return s;
+}
+
+QImage region(const Surface& s, const Frame& f) {
+  return s.image().copy(pixel_rect(f.left, f.top, f.width, f.height));
+}
+
+TEST(CopyHolder, IsBlankAtItsFixedSizeUntilTheFirstCopy) {
+  const CopyHolder holder;
+  EXPECT_EQ(holder.image.area(), QSize(1028, 733));
+  EXPECT_EQ(holder.image.outer_size(), QSize(1032, 737));
+  EXPECT_TRUE(holder.picture.isNull());
+  EXPECT_FALSE(holder.holds_copy);
+  QImage blank(holder.image.area(), QImage::Format_RGB32);
+  blank.fill(resolve(kWindowBackground));
+  EXPECT_EQ(holder.image.image(), blank);
+}
+
+TEST(CopyRegion, PasteAtThePlaceAndSizeOfTheCopyGivesBackThePixels) {
+  const Frame frames[] = {
+      kCopyFrameStart,              // the frame at start
+      {0, 0, 860, 546},             // the whole layer
+      {840, 526, 20, 20},           // the smallest frame, in the far corner
+      {300, 10, 20, 500},           // tall and thin
+      {128.5f, 104.5f, 257.4f, 224.6f},  // fractions, rounded half to even
+  };
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(::testing::PrintToString(f));
+    Surface layer = patterned_layer();
+    const QImage before = layer.image().copy();
+    CopyHolder holder;
+    ASSERT_TRUE(copy_region(layer, f, holder));
+    EXPECT_TRUE(holder.holds_copy);
+    EXPECT_EQ(holder.picture, holder.image.image());
+    layer.image_for_write().fill(0xFF123456u);  // the paste must bring the region back
+    ASSERT_TRUE(paste_region(layer, f, holder));
+    EXPECT_EQ(region(layer, f), before.copy(pixel_rect(f.left, f.top, f.width, f.height)));
+  }
+}
+
+TEST(CopyRegion, PasteAfterAMoveDrawsTheRegionThereExactly) {
+  Surface layer = patterned_layer();
+  const QImage before = layer.image().copy();
+  Frame f = kCopyFrameStart;
+  Handle h = kCopyHandleStart;
+  CopyHolder holder;
+  ASSERT_TRUE(copy_region(layer, f, holder));
+  // Grabbed at (30, 40) and dragged to (30 + 311, 40 + 157).
+  move_copy_frame(341, 197, 30, 40, f, h);
+  EXPECT_EQ(f, (Frame{439, 261, 257, 225}));
+  ASSERT_TRUE(paste_region(layer, f, holder));
+  const QRect from = pixel_rect(128, 104, 257, 225);
+  const QRect to = pixel_rect(f.left, f.top, f.width, f.height);
+  EXPECT_EQ(layer.image().copy(to), before.copy(from));
+  // Nothing else changed: the layer outside the pasted rectangle is as it was.
+  QImage outside = layer.image().copy();
+  QImage expected = before.copy();
+  for (QImage* image : {&outside, &expected}) {
+    for (int y = to.top(); y <= to.bottom(); ++y)
+      for (int x = to.left(); x <= to.right(); ++x) image->setPixel(x, y, 0xFF000000u);
+  }
+  EXPECT_EQ(outside, expected);
+}
+
+TEST(CopyRegion, PasteIntoHalfTheWidthSqueezesTheRegion) {
+  // Columns come in equal pairs, so each pasted column must be one of its pair.
+  Surface layer(kLayerArea, BorderKind::sunken, 0x00FFFFFF);
+  QImage& image = layer.image_for_write();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y, 0xFF000000u | std::uint32_t((x / 2) * 251 + y * 65536));
+  const Frame copied{100, 50, 200, 120};
+  CopyHolder holder;
+  ASSERT_TRUE(copy_region(layer, copied, holder));
+  const QImage before = layer.image().copy();
+  const Frame squeezed{500, 300, 100, 120};
+  ASSERT_TRUE(paste_region(layer, squeezed, holder));
+  for (int y = 0; y < 120; ++y)
+    for (int j = 0; j < 100; ++j)
+      ASSERT_EQ(layer.image().pixel(500 + j, 300 + y), before.pixel(100 + 2 * j, 50 + y))
+          << j << "," << y;
+}
+
+TEST(CopyRegion, AFrameThatLeavesTheLayerCopiesNothingAndTheEarlierCopyStays) {
+  const Frame earlier{200, 150, 120, 90};
+  const struct {
+    const char* what;
+    Frame frame;
+  } cases[] = {
+      {"off the left", {-1, 150, 120, 90}},
+      {"off the top", {200, -10, 120, 90}},
+      {"off the right", {741, 150, 120, 90}},
+      {"off the bottom", {200, 457, 120, 90}},
+      {"wholly outside", {2000, 2000, 120, 90}},
+      {"larger than the layer", {0, 0, 861, 546}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Surface layer = patterned_layer();
+    const QImage before = layer.image().copy();
+    CopyHolder holder;
+    ASSERT_TRUE(copy_region(layer, earlier, holder));
+    const QImage held = holder.image.image().copy();
+    EXPECT_FALSE(copy_region(layer, c.frame, holder));
+    EXPECT_EQ(holder.image.image(), held);
+    EXPECT_EQ(holder.picture, held);
+    // The earlier region is what a paste gives.
+    const Frame there{10, 10, 120, 90};
+    ASSERT_TRUE(paste_region(layer, there, holder));
+    EXPECT_EQ(region(layer, there), before.copy(pixel_rect(200, 150, 120, 90)));
+  }
+}
+
+TEST(CopyRegion, ThePictureIsTheRecordOfTheScratchFile) {
+  Surface layer = patterned_layer();
+  CopyHolder holder;
+  ASSERT_TRUE(copy_region(layer, kCopyFrameStart, holder));
+  const QString path = scratch_picture_path();
+  if (path.isEmpty()) GTEST_SKIP() << "no cache folder";
+  EXPECT_EQ(load_picture(path).convertToFormat(QImage::Format_RGB32), holder.picture);
+}
+
+TEST(PasteRegion, WithNothingCopiedLeavesTheLayerAlone) {
+  // Before any copy, and after a first copy that copied nothing.
+  for (const bool failed_copy_first : {false, true}) {
+    SCOPED_TRACE(failed_copy_first ? "after a failed copy" : "before any copy");
+    Surface layer = patterned_layer();
+    const QImage before = layer.image().copy();
+    CopyHolder holder;
+    if (failed_copy_first) {
+      EXPECT_FALSE(copy_region(layer, {-5, 0, 100, 100}, holder));
+    }
+    const std::uint64_t generation = layer.generation();
+    EXPECT_FALSE(paste_region(layer, kCopyFrameStart, holder));
+    EXPECT_EQ(layer.image(), before);
+    EXPECT_EQ(layer.generation(), generation);
+    EXPECT_TRUE(layer.changed().isEmpty());
+  }
+}
+
+TEST(CopyPreview, CoversTheFramesDrawingArea) {
+  Surface layer(kLayerArea, BorderKind::sunken, 0x000000FF);  // red
+  const QSize area(253, 221);  // the frame at start less its two-pixel border
+  Surface bitmap(area, BorderKind::sunken, kWindowBackground);
+  CopyHolder holder;
+  paint_copy_preview(holder, bitmap, area);  // nothing held: nothing drawn
+  EXPECT_EQ(bitmap.image().pixel(100, 100), resolve(kWindowBackground));
+
+  ASSERT_TRUE(copy_region(layer, kCopyFrameStart, holder));
+  paint_copy_preview(holder, bitmap, area);
+  QImage red(area, QImage::Format_RGB32);
+  red.fill(resolve(0x000000FF));
+  EXPECT_EQ(bitmap.image(), red);
+}
+
+TEST(CopyPreview, StretchesTheHolderOverTheDrawingArea) {
+  // The left half of the holder blue, the right half green: the preview splits where
+  // the drawing area plus 4/3 pixel, against the holder's outer width, puts the middle.
+  Surface layer(kLayerArea, BorderKind::sunken, 0x00FF0000);
+  QImage& image = layer.image_for_write();
+  for (int y = 0; y < 100; ++y)
+    for (int x = 100; x < 200; ++x) image.setPixel(x, y, resolve(0x0000FF00));
+  CopyHolder holder;
+  ASSERT_TRUE(copy_region(layer, {0, 0, 200, 100}, holder));
+  const QSize area(400, 60);
+  Surface bitmap(area, BorderKind::sunken, kWindowBackground);
+  paint_copy_preview(holder, bitmap, area);
+  // Column x samples holder column floor((x + 1/2) * 1032 / 401); 514 is the first green.
+  int first_green = -1;
+  for (int x = 0; x < area.width(); ++x)
+    if (bitmap.image().pixel(x, 30) == resolve(0x0000FF00)) {
+      first_green = x;
+      break;
+    }
+  EXPECT_EQ(first_green, 200);
+  // The source is the holder's outer size, four pixels wider than its picture: in a frame
+  // this wide the last column samples past the picture and keeps the frame's colour.
+  EXPECT_EQ(bitmap.image().pixel(398, 59), resolve(0x0000FF00));
+  EXPECT_EQ(bitmap.image().pixel(399, 59), resolve(kWindowBackground));
+}
+
+}  // namespace
+}  // namespace zorvek
