@@ -318,6 +318,8 @@ void ToolPalette::tick() {
   ws_.canvas().get()->paint_bord()->brush_l()->set_visible(custom_brush);
 
   ws_.set_frame_edit_mode(selected(Tool::move_o));
+
+  ws_.canvas().get()->show_copy_frame(selected(Tool::copy_picture_o));
 }
 
 }  // namespace zorvek

@@ -88,6 +88,22 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   aling_->hide();
   connect_text_box();
 
+  coy_picture_ = new CopyFrame(paint_bord_->client());
+  coy_picture_->hide();
+  copy_resize_ = new PointerLabel(QStringLiteral("copy_resize"), paint_bord_->client());
+  copy_resize_->setAutoFillBackground(true);
+  QPalette copy_handle_palette = copy_resize_->palette();
+  copy_handle_palette.setColor(QPalette::Window, Qt::black);
+  copy_resize_->setPalette(copy_handle_palette);
+  copy_resize_->setCursor(Qt::SizeFDiagCursor);
+  copy_resize_->resize(9, 9);
+  copy_resize_->hide();
+  place_copy_frame();
+  copy_save_ = new PictureBox(QStringLiteral("copy_save"), &copy_holder_.image, this);
+  copy_save_->move(568, 0);
+  copy_save_->hide();
+  connect_copy_frame();
+
   // Click of the selector: mirror into the layers panel, then show only the target's
   // frame while frame-edit mode is on. A list index set by the program counts too.
   connect(layer_c_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -243,6 +259,62 @@ void CanvasWindow::connect_text_box() {
     move_frame(0, 0, 0, 0, text_box_, text_handle_);
     place_text_box();
   });
+}
+
+void CanvasWindow::place_copy_frame() {
+  const Frame& f = copy_frame_;
+  coy_picture_->set_frame_geometry(pixel_rect(f.left, f.top, f.width, f.height));
+  copy_resize_->move(pixel_coord(copy_handle_.left), pixel_coord(copy_handle_.top));
+}
+
+void CanvasWindow::show_copy_frame(bool shown) {
+  set_shown(coy_picture_, shown);
+  set_shown(copy_resize_, shown);
+}
+
+void CanvasWindow::connect_copy_frame() {
+  // The grab point the layer frames use; the second press of a double-click arrives as
+  // the double-click.
+  auto store_grab = [this](int, int x, int y) { grab_ = {float(x), float(y)}; };
+  connect(coy_picture_, &CopyFrame::pointer_down, this, store_grab);
+  connect(coy_picture_, &CopyFrame::pointer_double_click, this, store_grab);
+  connect(copy_resize_, &PointerLabel::pointer_down, this, store_grab);
+  connect(copy_resize_, &PointerLabel::pointer_double_click, this, store_grab);
+  // Moving the frame changes no layer, so the compose finds nothing to redraw; the
+  // preview is redrawn only when the held picture or the frame's size changed.
+  connect(coy_picture_, &CopyFrame::pointer_move, this, [this](int button, int x, int y) {
+    if (button == 1) {
+      move_copy_frame(float(x), float(y), grab_.x, grab_.y, copy_frame_, copy_handle_);
+      place_copy_frame();
+      ws_.compose();
+    }
+    coy_picture_->preview(copy_holder_);
+  });
+  connect(copy_resize_, &PointerLabel::pointer_move, this, [this](int button, int x, int y) {
+    if (button != 1) return;
+    resize_copy_frame(float(x), float(y), grab_.x, grab_.y, copy_frame_, copy_handle_);
+    place_copy_frame();
+    ws_.compose();
+    coy_picture_->preview(copy_holder_);
+  });
+  connect(copy_resize_, &PointerLabel::pointer_up, this,
+          [this] { coy_picture_->preview(copy_holder_); });
+  connect(coy_picture_->command1(), &QPushButton::clicked, this, [this] { copy_command(); });
+  connect(coy_picture_->command2(), &QPushButton::clicked, this, [this] { paste_command(); });
+}
+
+void CanvasWindow::copy_command() {
+  if (const int k = ws_.target_slot())
+    copy_region(ws_.stack().slot(k).bitmap, copy_frame_, copy_holder_);
+  copy_save_->refresh();
+  coy_picture_->preview(copy_holder_);
+  ws_.compose();
+}
+
+void CanvasWindow::paste_command() {
+  if (const int k = ws_.target_slot())
+    paste_region(ws_.stack().slot(k).bitmap, copy_frame_, copy_holder_);
+  ws_.compose();
 }
 
 void CanvasWindow::toggle_position() {

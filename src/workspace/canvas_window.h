@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <array>
 
+#include "copy/copy_frame.h"
+#include "copy/copy_picture.h"
 #include "layers/moving.h"
 #include "platform/form.h"
 #include "platform/pointer_label.h"
@@ -75,6 +77,20 @@ class CanvasWindow : public Form {
   // frame and handle of this window.
   GrabPoint grab() const { return grab_; }
 
+  // The copy frame `coy_picture` with its buttons, its handle `copy_resize` and the
+  // hidden holder `copy_save`. A press on the frame or its handle stores the grab point
+  // above. Frame and handle are kept in canvas pixels with their fractions; the widgets
+  // are placed from them rounded.
+  CopyFrame* coy_picture() const { return coy_picture_; }
+  PointerLabel* copy_resize() const { return copy_resize_; }
+  PictureBox* copy_save() const { return copy_save_; }
+  const Frame& copy_frame() const { return copy_frame_; }
+  const Handle& copy_handle() const { return copy_handle_; }
+  const CopyHolder& copy_holder() const { return copy_holder_; }
+  void place_copy_frame();
+  // Shows or hides the copy frame and its handle.
+  void show_copy_frame(bool shown);
+
   // Right click on the canvas: toggles the window between Top 87 and 13 and snaps
   // Left to 0.
   void toggle_position();
@@ -94,6 +110,19 @@ class CanvasWindow : public Form {
   CanvasPointer* pointer_ = nullptr;
   PollTimer* timer1_ = nullptr;
   GrabPoint grab_;
+
+  // Dragging the copy frame moves it, dragging its handle resizes it; "copy" takes the
+  // frame's rectangle of the target layer into the holder, "past" stretches the holder
+  // into it.
+  void connect_copy_frame();
+  void copy_command();
+  void paste_command();
+  CopyFrame* coy_picture_ = nullptr;
+  PointerLabel* copy_resize_ = nullptr;
+  PictureBox* copy_save_ = nullptr;
+  Frame copy_frame_ = kCopyFrameStart;
+  Handle copy_handle_ = kCopyHandleStart;
+  CopyHolder copy_holder_;
 
   // Dragging frame k moves its layer, dragging its handle resizes it, a double-click on
   // the frame ends frame-edit mode.
