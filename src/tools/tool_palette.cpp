@@ -289,8 +289,8 @@ void ToolPalette::tick() {
   set_shown(getcolor_, pixel);
 
   // The text settings window opens once per selection of the text tool, not every tick;
-  // likewise the custom brush window. The windows and canvas overlays of the effects and
-  // copy tools join these steps when they are built.
+  // likewise the custom brush window. The effects window joins these steps when it is
+  // built.
   // Hiding the text settings window loads it (hidden) when it is not loaded.
   CanvasWindow* canvas = ws_.canvas().get();
   if (!selected(Tool::settext)) {
