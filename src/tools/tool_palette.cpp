@@ -2,7 +2,10 @@
 
 #include <QIcon>
 
+#include "layers/layers_panel.h"
+#include "layers/picture_commands.h"
 #include "platform/controls.h"
+#include "platform/picture_file.h"
 #include "text/text_box.h"
 #include "text/text_settings.h"
 #include "tools/set_brush.h"
@@ -103,6 +106,8 @@ void ToolPalette::build_tools_frame() {
                             0, 593, 57);
   open_ = make_picture_button(QStringLiteral("open"), tools_frame_, 8, kButtonSize);
   save_ = make_picture_button(QStringLiteral("save"), tools_frame_, 40, kButtonSize);
+  connect(open_, &QToolButton::clicked, this, [this] { open_background(); });
+  connect(save_, &QToolButton::clicked, this, [this] { save_canvas(); });
   clean_ = make_picture_button(QStringLiteral("clean"), tools_frame_, 72, kButtonSize);
   connect(clean_, &QToolButton::clicked, this, [this] { start_new_picture(ws_); });
 
@@ -191,6 +196,29 @@ void ToolPalette::pick_fore_colour() {
 
 void ToolPalette::pick_back_colour() {
   if (const std::optional<Colour> c = colour_from_dialog()) ws_.set_back_colour(*c);
+}
+
+void ToolPalette::open_background() {
+  const QString name = ask_open_name(picture_dialog_);
+  if (name.isEmpty()) return;
+  QImage picture = load_picture(name);
+  if (picture.isNull()) return;  // a file that is no picture changes nothing
+  LayerStack& stack = ws_.stack();
+  stack.background = std::move(picture);
+  // Drawn over what the canvas shows, from (1, 1), scaled by the canvas's outer size over
+  // the holder's (picture + 2), as every compose draws it; no compose here.
+  const QSize outer = stack.canvas.outer_size();
+  stack.canvas.paint_picture(stack.background, 1, 1, outer.width(), outer.height(), 0, 0,
+                             stack.background.width() + 2, stack.background.height() + 2);
+  if (CanvasWindow* canvas = ws_.canvas().peek()) canvas->paint_bord()->refresh();
+  // Layer 1 lets the background show through.
+  ws_.layers().get()->set_opacity(1, 170);
+}
+
+void ToolPalette::save_canvas() {
+  const QString target = ask_save_name(picture_dialog_);
+  if (target.isEmpty()) return;
+  save_picture_or_warn(ws_.stack().canvas.image(), target);
 }
 
 void ToolPalette::swap_colours() {

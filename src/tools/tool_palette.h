@@ -62,6 +62,9 @@ class ToolPalette : public Form {
   QToolButton* open_button() const { return open_; }
   QToolButton* save_button() const { return save_; }
   QToolButton* clean_button() const { return clean_; }
+  // The one file dialog behind open, save and the preview's "save picture": the type
+  // chosen with one is where the next starts.
+  CommonDialog& picture_dialog() { return picture_dialog_; }
 
   // "brush :" frame. (`size` is size_combo(): QWidget::size() is taken.)
   QComboBox* mode() const { return mode_; }
@@ -100,6 +103,8 @@ class ToolPalette : public Form {
   void pick_fore_colour();  // Command1
   void pick_back_colour();  // Command2
   void swap_colours();      // Command3
+  void open_background();   // open
+  void save_canvas();       // save
   std::optional<Colour> colour_from_dialog();
   void set_resize_off();
 
@@ -112,6 +117,7 @@ class ToolPalette : public Form {
   QToolButton* open_ = nullptr;
   QToolButton* save_ = nullptr;
   QToolButton* clean_ = nullptr;
+  CommonDialog picture_dialog_;
   std::array<QToolButton*, kToolCount> tools_{};
   QButtonGroup* tool_group_ = nullptr;
 
