@@ -147,14 +147,23 @@ void Surface::cls() {
 
 void Surface::paint_picture(const QImage& picture, double x1, double y1, double w1, double h1,
                             double x2, double y2, double w2, double h2) {
-  touch();
   const QImage pixels = normalized_picture(picture);  // held while the job reads it
   blit::Stretch stretch;
   if (!blit::picture_stretch(pixels, round_to_int(x1), round_to_int(y1), round_to_int(w1),
                              round_to_int(h1), round_to_int(x2), round_to_int(y2),
-                             round_to_int(w2), round_to_int(h2), stretch))
+                             round_to_int(w2), round_to_int(h2), stretch)) {
+    touch(QRect());
     return;
-  blit::Job job = blit::job_for(image_, clip_rect());
+  }
+  // What it may write: the destination rectangle inside the clip.
+  const QRect clip = clip_rect();
+  const auto lim = [](std::int64_t v, int lo, int hi) { return int(std::clamp<std::int64_t>(v, lo, hi)); };
+  const QRect reach(QPoint(lim(stretch.dx, clip.left(), clip.right() + 1),
+                           lim(stretch.dy, clip.top(), clip.bottom() + 1)),
+                    QPoint(lim(stretch.dx + stretch.dw - 1, clip.left() - 1, clip.right()),
+                           lim(stretch.dy + stretch.dh - 1, clip.top() - 1, clip.bottom())));
+  touch(reach.isValid() ? reach : QRect());
+  blit::Job job = blit::job_for(image_, clip);
   job.stretches = &stretch;
   job.stretch_count = 1;
   blit::run(job);

@@ -433,4 +433,22 @@ TEST(Surface, FarAwayCoordinatesAreClippedNotWrapped) {
 }
 
 }  // namespace
+TEST(SurfaceChanges, WritesReportOnlyWhereTheyDraw) {
+  Surface s(QSize(200, 100), BorderKind::none, 0x00FFFFFF);
+  s.take_changed();
+  QImage picture(10, 10, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  s.paint_picture(picture, 20, 30, 40, 20, 0, 0, 10, 10);
+  EXPECT_EQ(s.take_changed(), QRect(20, 30, 40, 20));
+  s.paint_picture(picture, 190, -5, 40, 20, 0, 0, 10, 10);  // clipped to the image
+  EXPECT_EQ(s.take_changed(), QRect(190, 0, 10, 15));
+  s.paint_picture(picture, 500, 500, 40, 20, 0, 0, 10, 10);  // misses it
+  EXPECT_TRUE(s.take_changed().isEmpty());
+  s.pen.draw_width = 3;
+  s.line(QPointF(50, 50), QPointF(60, 50));
+  EXPECT_EQ(s.take_changed(), QRect(49, 49, 13, 3));
+  s.cls();
+  EXPECT_EQ(s.take_changed(), s.image().rect());
+}
+
 }  // namespace zorvek
