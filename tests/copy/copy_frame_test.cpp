@@ -15,6 +15,7 @@
 #include "workspace/canvas_window.h"
 #include "workspace/compositor.h"
 #include "workspace/workspace.h"
+#include "support/pointer_events.h"
 
 namespace zorvek {
 
@@ -49,8 +50,7 @@ class CopyFrameTest : public ::testing::Test {
   void send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
             Qt::MouseButtons held) {
     const QPointF local = p;
-    QMouseEvent e(type, local, w->mapToGlobal(local), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
+    testing::send_mouse(w, type, local, button, held);
   }
   void press(QWidget* w, QPoint p, Qt::MouseButton b = Qt::LeftButton) {
     send(w, QEvent::MouseButtonPress, p, b, b);

@@ -13,6 +13,7 @@
 #include "workspace/canvas_window.h"
 #include "workspace/compositor.h"
 #include "workspace/workspace.h"
+#include "support/pointer_events.h"
 
 namespace zorvek {
 
@@ -59,8 +60,7 @@ class LayerFramesTest : public ::testing::Test {
   void send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
             Qt::MouseButtons held) {
     const QPointF local = p;
-    QMouseEvent e(type, local, w->mapToGlobal(local), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
+    testing::send_mouse(w, type, local, button, held);
   }
   void press(QWidget* w, QPoint p, Qt::MouseButton b = Qt::LeftButton) {
     send(w, QEvent::MouseButtonPress, p, b, b);
@@ -133,7 +133,7 @@ TEST_F(LayerFramesTest, AnyPressStoresTheGrabButOnlyTheLeftButtonAloneDrags) {
   const Handle h0 = slot(1).handle;
   for (const auto& c : cases) {
     for (QWidget* label : {static_cast<QWidget*>(frame()), static_cast<QWidget*>(handle())}) {
-      SCOPED_TRACE(testing::Message() << c.what << " on " << label->objectName().toStdString());
+      SCOPED_TRACE(::testing::Message() << c.what << " on " << label->objectName().toStdString());
       press(label, QPoint(3, 2), c.pressed);
       EXPECT_EQ(canvas().grab(), (GrabPoint{3, 2}));
       move(label, QPoint(80, 70), c.held);

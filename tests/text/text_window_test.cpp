@@ -23,6 +23,7 @@
 #include "workspace/canvas_window.h"
 #include "workspace/compositor.h"
 #include "workspace/workspace.h"
+#include "support/pointer_events.h"
 
 namespace zorvek {
 
@@ -68,8 +69,7 @@ class TextWindowTest : public ::testing::Test {
   void send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
             Qt::MouseButtons held) {
     const QPointF local = p;
-    QMouseEvent e(type, local, w->mapToGlobal(local), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
+    testing::send_mouse(w, type, local, button, held);
   }
   void press(QWidget* w, QPoint p) {
     send(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);

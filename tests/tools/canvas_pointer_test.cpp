@@ -13,6 +13,7 @@
 #include "tools/tool_palette.h"
 #include "workspace/canvas_window.h"
 #include "workspace/workspace.h"
+#include "support/pointer_events.h"
 
 namespace zorvek {
 namespace {
@@ -51,8 +52,7 @@ class CanvasPointerTest : public ::testing::Test {
   void send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
             Qt::MouseButtons held, QPoint offset = QPoint(1, 1)) {
     const QPointF local = p + offset;
-    QMouseEvent e(type, local, w->mapToGlobal(local), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
+    testing::send_mouse(w, type, local, button, held);
   }
   void press(QPoint p, Qt::MouseButton b = Qt::LeftButton) {
     send(view(), QEvent::MouseButtonPress, p, b, b);

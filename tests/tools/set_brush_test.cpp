@@ -18,6 +18,7 @@
 #include "tools/tool_palette.h"
 #include "workspace/canvas_window.h"
 #include "workspace/workspace.h"
+#include "support/pointer_events.h"
 
 namespace zorvek {
 namespace {
@@ -74,8 +75,7 @@ class SetBrushTest : public ::testing::Test {
 
   void send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
     const QPointF local = p + QPoint(1, 1);  // the canvas draws inside a 1-pixel border
-    QMouseEvent e(type, local, view()->mapToGlobal(local), button, held, Qt::NoModifier);
-    QApplication::sendEvent(view(), &e);
+    testing::send_mouse(view(), type, local, button, held);
   }
   void press(QPoint p) { send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton); }
   void move(QPoint p, Qt::MouseButtons held) { send(QEvent::MouseMove, p, Qt::NoButton, held); }

@@ -13,6 +13,7 @@
 #include "workspace/canvas_window.h"
 #include "workspace/compositor.h"
 #include "workspace/workspace.h"
+#include "support/pointer_events.h"
 
 namespace zorvek {
 namespace {
@@ -48,8 +49,7 @@ class IncrementalCanvasTest : public ::testing::Test {
   void send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
     CanvasView* view = ws.canvas().get()->paint_bord();
     const QPointF local = p + QPoint(1, 1);
-    QMouseEvent e(type, local, view->mapToGlobal(local), button, held, Qt::NoModifier);
-    QApplication::sendEvent(view, &e);
+    testing::send_mouse(view, type, local, button, held);
   }
   // The canvas as the handlers left it, after bringing it up to date, against a full
   // compose of a copy of the same stack.
