@@ -11,6 +11,12 @@ namespace {
 
 Qt::WindowFlags sub_window_flags(FrameKind kind, bool closable) {
   if (kind == FrameKind::none) return Qt::FramelessWindowHint;
+  if (kind == FrameKind::sizable) {
+    Qt::WindowFlags flags = Qt::SubWindow | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
+                            Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint;
+    if (closable) flags |= Qt::WindowCloseButtonHint;
+    return flags;
+  }
   Qt::WindowFlags flags = Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
   // A sub-window shows its close button only with the system menu hint as well.
   if (closable) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -39,7 +45,11 @@ Form::Form(const QString& name, const QString& caption, FrameKind frame, QSize c
     : QWidget(parent), frame_(frame), caption_(caption) {
   setObjectName(name);
   setWindowTitle(caption);
-  setFixedSize(client.expandedTo(QSize(0, 0)));
+  // A sizable window follows its sub-window when that is resized or maximized.
+  if (frame == FrameKind::sizable)
+    resize(client.expandedTo(QSize(0, 0)));
+  else
+    setFixedSize(client.expandedTo(QSize(0, 0)));
 }
 
 Form::~Form() = default;
@@ -68,7 +78,11 @@ void Form::move_to(int left, int top) {
 
 void Form::set_outer_size(int width, int height) {
   const QSize frame = layout_frame(frame_);
-  setFixedSize(std::max(0, width - frame.width()), std::max(0, height - frame.height()));
+  const QSize client(std::max(0, width - frame.width()), std::max(0, height - frame.height()));
+  if (frame_ == FrameKind::sizable)
+    resize(client);
+  else
+    setFixedSize(client);
   if (sub_) sub_->resize(size() + style_frame(sub_));
 }
 

@@ -16,12 +16,15 @@ namespace zorvek {
 enum class FrameKind {
   none,        // no border, no caption
   fixed_tool,  // fixed tool-window border with caption, no minimise or maximise box
+  sizable,     // sizable border with caption and minimise and maximise boxes
 };
 
 // The layout's frame: what a window's outer size adds to its client area, whatever
 // frame the Qt style actually draws.
 constexpr QSize layout_frame(FrameKind k) {
-  return k == FrameKind::fixed_tool ? QSize(6, 24) : QSize(0, 0);
+  return k == FrameKind::fixed_tool ? QSize(6, 24)
+         : k == FrameKind::sizable  ? QSize(8, 30)
+                                    : QSize(0, 0);
 }
 
 class Form : public QWidget {

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 
+#include "effects/effects_window.h"
 #include "layers/layers_panel.h"
 #include "layers/picture_commands.h"
 #include "platform/controls.h"
@@ -244,6 +245,12 @@ void ToolPalette::load() {
   // The two timers mirror the tools and the pen fields; a change made by the program
   // (not only by the user's input) must keep them awake.
   connect(tool_group_, &QButtonGroup::idToggled, this, [this] { ws_.activity().wake(); });
+  connect(tool(Tool::reflex_o), &QAbstractButton::clicked, this, [this] {
+    if (selected(Tool::reflex_o))
+      ws_.reflex().show();
+    else
+      ws_.reflex().hide();
+  });
   for (QComboBox* c : {mode_, size_, radius_, width_c_, height_c_, size_s_})
     connect(c, &QComboBox::currentTextChanged, this, [this] { ws_.activity().wake(); });
 
@@ -344,6 +351,9 @@ void ToolPalette::tick() {
     open_brush_c_->setChecked(true);
   }
   ws_.canvas().get()->paint_bord()->brush_l()->set_visible(custom_brush);
+
+  // Hiding the effects window loads it (hidden) when it is not loaded.
+  if (!selected(Tool::reflex_o)) ws_.reflex().hide();
 
   ws_.set_frame_edit_mode(selected(Tool::move_o));
 

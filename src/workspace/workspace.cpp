@@ -3,7 +3,9 @@
 #include <QMdiArea>
 #include <QScreen>
 
+#include "effects/effects_window.h"
 #include "layers/layers_panel.h"
+#include "layers/preview_window.h"
 #include "text/text_settings.h"
 #include "tools/set_brush.h"
 #include "tools/tool_palette.h"
@@ -28,6 +30,10 @@ Workspace::Workspace() : main_(std::make_unique<MainWindow>()) {
   set_brush_ =
       std::make_unique<FormSlot<BrushWindow>>(area, [this] { return new BrushWindow(*this); });
   text_f_ = std::make_unique<FormSlot<TextWindow>>(area, [this] { return new TextWindow(*this); });
+  form2_ =
+      std::make_unique<FormSlot<PreviewWindow>>(area, [this] { return new PreviewWindow(*this); });
+  reflex_ =
+      std::make_unique<FormSlot<EffectsWindow>>(area, [this] { return new EffectsWindow(*this); });
   // The maximized size arrives after the window is shown (asynchronously on X11): keep
   // the right-hand column against the right edge of whatever width the area gets.
   // A panel that the user has moved stays where the user put it.
@@ -89,6 +95,10 @@ void Workspace::set_picked_colour(Colour c) { tools_->get()->getcolor()->set_col
 
 bool Workspace::frame_edit_mode() { return canvas_->get()->resize_box()->isChecked(); }
 void Workspace::set_frame_edit_mode(bool on) { canvas_->get()->resize_box()->setChecked(on); }
+
+void Workspace::effects_to_normal() {
+  if (EffectsWindow* e = reflex_->peek()) e->set_normal();
+}
 
 void Workspace::compose() {
   const QRect done = composer_.compose(stack_);

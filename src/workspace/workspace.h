@@ -23,6 +23,8 @@ class ColourPalette;
 class NewPictureDialog;
 class BrushWindow;
 class TextWindow;
+class PreviewWindow;
+class EffectsWindow;
 
 class Workspace : public QObject {
   Q_OBJECT
@@ -45,6 +47,8 @@ class Workspace : public QObject {
   FormSlot<NewPictureDialog>& new_picture() { return *new_picture_; }  // Form1
   FormSlot<BrushWindow>& set_brush() { return *set_brush_; }
   FormSlot<TextWindow>& text_f() { return *text_f_; }
+  FormSlot<PreviewWindow>& form2() { return *form2_; }
+  FormSlot<EffectsWindow>& reflex() { return *reflex_; }
 
   // Commands one window asks of another.
   // Selects tool `t` on the tool palette; its handlers run as for the user's choice.
@@ -66,6 +70,8 @@ class Workspace : public QObject {
   // (the move tool is not toggled).
   bool frame_edit_mode();
   void set_frame_edit_mode(bool on);
+  // The effects window back to its normal state (not maximized), without showing it.
+  void effects_to_normal();
 
   // Brings the canvas up to date with the stack and shows it: what a full compose would
   // show, redrawing only what changed since the last compose.
@@ -88,6 +94,8 @@ class Workspace : public QObject {
   std::unique_ptr<FormSlot<NewPictureDialog>> new_picture_;
   std::unique_ptr<FormSlot<BrushWindow>> set_brush_;
   std::unique_ptr<FormSlot<TextWindow>> text_f_;
+  std::unique_ptr<FormSlot<PreviewWindow>> form2_;
+  std::unique_ptr<FormSlot<EffectsWindow>> reflex_;
   QPoint placed_colours_;
   QPoint placed_layers_;
 };

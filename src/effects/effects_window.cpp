@@ -1,0 +1,287 @@
+#include "effects/effects_window.h"
+
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPalette>
+#include <QProgressDialog>
+#include <cmath>
+
+#include "layers/layers_panel.h"
+#include "layers/picture_commands.h"
+#include "layers/preview_window.h"
+#include "platform/numbers.h"
+#include "platform/picture_file.h"
+#include "tools/tool_palette.h"
+#include "workspace/workspace.h"
+
+namespace zorvek {
+
+namespace {
+
+struct ButtonSpec {
+  int number;
+  const char* caption;
+  int x;
+  int width;
+  Colour face;  // 0: plain
+};
+
+constexpr Colour kGreen = 0x0080FF80u;
+constexpr ButtonSpec kButtons[] = {
+    {1, "open picture", 8, 73, kGreen},   {6, "open layer picture", 80, 97, 0x00FF8080u},
+    {11, "refresh", 176, 49, 0},          {2, "save all", 224, 57, kGreen},
+    {17, "save 0", 280, 49, 0},           {3, "save 1", 328, 49, 0},
+    {4, "save 2", 376, 49, 0},            {5, "save 3", 424, 49, 0},
+    {7, "save 0 + 1", 472, 65, kGreen},   {9, "save 0 + 2", 536, 65, 0},
+    {8, "save 1 +3", 600, 65, 0},         {10, "save 2 + 3", 664, 65, 0},
+    {12, "texture all", 728, 65, kGreen}, {13, "textur 0", 792, 49, 0},
+    {15, "texture 1", 840, 49, 0},        {14, "texture 2", 888, 49, 0},
+    {16, "texttur 3", 936, 49, 0},
+};
+
+// Result boxes by result number: name and place.
+struct BoxSpec {
+  const char* name;
+  const char* label;
+  const char* caption;
+  int x, y;
+};
+constexpr BoxSpec kBoxes[] = {{"p1", "Label3", "0", 8, 32},
+                              {"p2", "Label4", "1", 512, 32},
+                              {"p4", "Label5", "2", 8, 358},
+                              {"p3", "Label6", "3", 512, 358}};
+
+void set_text_colour(QWidget* w, Colour c) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::WindowText, QColor::fromRgb(resolve(c)));
+  w->setPalette(pal);
+}
+
+int whole(float v) { return round_to_int(v); }
+
+}  // namespace
+
+EffectsWindow::EffectsWindow(Workspace& ws)
+    : Form(QStringLiteral("reflex"), QStringLiteral("  picture effect and reflex"),
+           FrameKind::sizable, QSize(kClientWidth, kClientHeight)),
+      ws_(ws),
+      results_(make_results()) {
+  build_controls();
+}
+
+void EffectsWindow::build_controls() {
+  for (const ButtonSpec& b : kButtons) {
+    auto* button = new QPushButton(QString::fromLatin1(b.caption), this);
+    button->setObjectName(QStringLiteral("Command%1").arg(b.number));
+    button->setGeometry(b.x, 0, b.width, 33);
+    if (b.face) set_button_face(button, b.face);
+    commands_[std::size_t(b.number - 1)] = button;
+  }
+  text1_ = new QLineEdit(QStringLiteral("1"), this);
+  text1_->setObjectName(QStringLiteral("Text1"));
+  text1_->setGeometry(984, 0, 33, 33);
+
+  for (std::size_t i = 0; i < 4; ++i) {
+    const BoxSpec& s = kBoxes[i];
+    auto* box = new PictureBox(QString::fromLatin1(s.name), &results_[i], this);
+    box->move(s.x, s.y);
+    box->refresh();
+    boxes_[i] = box;
+    // Children of a box are placed in its drawing area, inside the one-pixel border.
+    auto* number = new QLabel(QString::fromLatin1(s.caption), box);
+    number->setObjectName(QString::fromLatin1(s.label));
+    number->setGeometry(8 + 1, 280 + 1, 25, 41);
+    set_text_colour(number, 0x0000FF00u);
+    QFont f(QStringLiteral("Impact"));
+    f.setPointSizeF(26.25);
+    f.setBold(true);
+    number->setFont(f);
+    number->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+  label1_ = new PointerLabel(QStringLiteral("Label1"), boxes_[0]);
+  label1_->setText(QStringLiteral("   move"));
+  label1_->setFrameStyle(QFrame::Box | QFrame::Plain);
+  label1_->setLineWidth(1);
+  label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  set_text_colour(label1_, 0x000000FFu);
+  QFont f(QStringLiteral("MS Sans Serif"));
+  f.setPointSizeF(13.5);
+  label1_->setFont(f);
+  label1_->setCursor(Qt::SizeAllCursor);
+  label1_->setToolTip(QStringLiteral("move"));
+
+  label2_ = new PointerLabel(QStringLiteral("Label2"), boxes_[0]);
+  label2_->setText(QStringLiteral(" "));
+  QPalette pal = label2_->palette();
+  pal.setColor(QPalette::Window, QColor::fromRgb(resolve(0x000000FFu)));
+  label2_->setPalette(pal);
+  label2_->setAutoFillBackground(true);
+  label2_->setCursor(Qt::SizeFDiagCursor);
+  label2_->setToolTip(QStringLiteral("resize"));
+  place_frame();
+}
+
+void EffectsWindow::load() {
+  move_to(round_to_int(100.0 / 15), ws_.tools().get()->outer_height() / 2);
+  set_outer_size(14160 / 15, outer_height());
+  if (QMdiSubWindow* sub = sub_window()) {
+    // While this window is maximized the area would maximize every window activated.
+    if (QMdiArea* area = sub->mdiArea())
+      area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    sub->installEventFilter(this);
+  }
+
+  connect(command(1), &QPushButton::clicked, this, [this] { open_picture(); });
+  connect(command(6), &QPushButton::clicked, this, [this] { open_layer_picture(); });
+  connect(command(11), &QPushButton::clicked, this, [this] { refresh_frame(); });
+  const std::pair<int, SaveVariant> saves[] = {
+      {2, SaveVariant::all}, {17, SaveVariant::r0}, {3, SaveVariant::r1},
+      {4, SaveVariant::r2},  {5, SaveVariant::r3},  {7, SaveVariant::r01},
+      {9, SaveVariant::r02}, {8, SaveVariant::r13}, {10, SaveVariant::r23}};
+  for (const auto& [n, v] : saves)
+    connect(command(n), &QPushButton::clicked, this, [this, v] { save_variant(v); });
+  const std::pair<int, TextureKind> textures[] = {{12, TextureKind::all},
+                                                  {13, TextureKind::r0},
+                                                  {15, TextureKind::r1},
+                                                  {14, TextureKind::r2},
+                                                  {16, TextureKind::r3}};
+  for (const auto& [n, k] : textures)
+    connect(command(n), &QPushButton::clicked, this, [this, k] { texture(k); });
+  connect(label1_, &PointerLabel::pointer_down, this, &EffectsWindow::frame_down);
+  connect(label1_, &PointerLabel::pointer_move, this, &EffectsWindow::frame_move);
+  connect(label2_, &PointerLabel::pointer_move, this, &EffectsWindow::handle_move);
+  connect(this, &Form::unloaded, this, [this] { ws_.select_tool(Tool::line_1); });
+}
+
+bool EffectsWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Maximizing a hidden sub-window would show it: the window takes its normal bounds on
+  // load and is maximized when it is first shown.
+  if (event->type() == QEvent::Show && watched == sub_window() && !maximized_once_) {
+    maximized_once_ = true;
+    sub_window()->showMaximized();
+  }
+  return Form::eventFilter(watched, event);
+}
+
+void EffectsWindow::set_normal() {
+  maximized_once_ = true;
+  QMdiSubWindow* sub = sub_window();
+  if (!sub) return;
+  if (sub->isHidden())
+    sub->setWindowState(sub->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+  else
+    sub->showNormal();
+}
+
+void EffectsWindow::place_frame() {
+  // In the drawing area of p1, inside its one-pixel border.
+  label1_->setGeometry(whole(frame_.left) + 1, whole(frame_.top) + 1, whole(frame_.width),
+                       whole(frame_.height));
+  label2_->setGeometry(whole(handle_.left) + 1, whole(handle_.top) + 1,
+                       round_to_int(handle_size_.width()), round_to_int(handle_size_.height()));
+}
+
+void EffectsWindow::show_results() {
+  for (PictureBox* b : boxes_) b->refresh();
+}
+
+void EffectsWindow::reflect() {
+  build_reflections(results_);
+  show_results();
+}
+
+void EffectsWindow::repaint_source() {
+  if (!source_.isNull()) {
+    results_[0].cls();
+    paint_source(results_[0], source_, frame_);
+  }
+  reflect();
+}
+
+void EffectsWindow::open_picture() {
+  open1_.show_open();
+  const QString name = open1_.file_name;
+  if (name.isEmpty()) {
+    // An empty name gives an empty picture; nothing is repainted.
+    source_ = QImage();
+    return;
+  }
+  QImage picture = load_picture(name);
+  if (picture.isNull()) return;  // a file that is no picture changes nothing
+  source_ = std::move(picture);
+  paint_source(results_[0], source_, frame_);
+  reflect();
+}
+
+void EffectsWindow::open_layer_picture() {
+  const int k = ws_.target_slot();
+  if (k == 0) return;
+  source_ = transfer_picture(ws_.stack().slot(k).bitmap.image());
+  paint_source(results_[0], source_, frame_);
+  reflect();
+}
+
+void EffectsWindow::refresh_frame() {
+  frame_ = Frame{0, 0, float(kResultWidth), float(kResultHeight)};
+  handle_ = Handle{float(kResultWidth - 10), float(kResultHeight - 10)};
+  handle_size_ = QSizeF(10, 10);
+  place_frame();
+  repaint_source();
+}
+
+void EffectsWindow::frame_down(int /*button*/, int x, int y) {
+  grab_ = GrabPoint{float(x), float(y)};
+}
+
+void EffectsWindow::frame_move(int button, int x, int y) {
+  if (button != 1) return;
+  move_frame(float(x), float(y), grab_.x, grab_.y, frame_, handle_);
+  place_frame();
+  repaint_source();
+}
+
+void EffectsWindow::handle_move(int button, int x, int y) {
+  if (button != 1) return;
+  // The handle has no press handler: its grab point is fixed.
+  resize_frame(float(x), float(y), 1.0f / 3, 1.0f / 3, frame_, handle_);
+  place_frame();
+  repaint_source();
+}
+
+void EffectsWindow::show_preview(const PreviewLayout& layout) {
+  PreviewWindow* preview = ws_.form2().get();
+  compose_preview(preview->preview(), results_, layout);
+  preview->picture_changed();
+  ws_.form2().show();
+}
+
+void EffectsWindow::save_variant(SaveVariant v) { show_preview(save_layout(v)); }
+
+void EffectsWindow::texture(TextureKind k) {
+  const std::int64_t count = texture_pass_count(text1_->text());
+  if (count <= 0) return;
+  PreviewWindow* preview = ws_.form2().get();
+  // Shown only when a run takes longer than half a second.
+  QProgressDialog progress(QStringLiteral("texture"), QStringLiteral("cancel"), 0, 1, this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  const bool done = run_texture_passes(
+      results_, source_, preview->preview(), frame_, k, count, [&](int step, int total) {
+        if (progress.maximum() != total) progress.setMaximum(total);
+        progress.setValue(step);
+        return !progress.wasCanceled();
+      });
+  progress.close();
+  if (!done) return;
+  // The scratch record of the last transfer, written once.
+  source_ = transfer_picture(source_);
+  show_results();
+  preview->picture_changed();
+  ws_.form2().show();
+}
+
+}  // namespace zorvek

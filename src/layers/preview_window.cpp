@@ -1,0 +1,99 @@
+#include "layers/preview_window.h"
+
+#include <QFont>
+#include <QMdiSubWindow>
+#include <QPalette>
+
+#include "layers/layers_panel.h"
+#include "layers/picture_commands.h"
+#include "platform/blit.h"
+#include "platform/controls.h"
+#include "tools/tool_palette.h"
+#include "workspace/workspace.h"
+
+namespace zorvek {
+
+namespace {
+
+QPushButton* make_button(const QString& name, const QString& caption, QWidget* parent,
+                         const QRect& geometry, Colour face) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setGeometry(geometry);
+  set_button_face(b, face);
+  return b;
+}
+
+}  // namespace
+
+void set_button_face(QPushButton* b, Colour face) {
+  QPalette pal = b->palette();
+  pal.setColor(QPalette::Button, QColor::fromRgb(resolve(face)));
+  b->setPalette(pal);
+  b->setAutoFillBackground(true);
+}
+
+PreviewWindow::PreviewWindow(Workspace& ws)
+    : Form(QStringLiteral("Form2"), QStringLiteral("  previev:"), FrameKind::sizable,
+           QSize(kClientWidth, kClientHeight)),
+      ws_(ws),
+      preview_(QSize(351, 223), BorderKind::flat, kWindowBackground) {
+  preview_.cls();
+  command1_ = make_button(QStringLiteral("Command1"), QStringLiteral("save picture"), this,
+                          QRect(8, 8, 73, 25), 0x0080FF80u);
+  command2_ = make_button(QStringLiteral("Command2"), QStringLiteral("apply to layer >"), this,
+                          QRect(80, 8, 97, 25), 0x0080FF80u);
+  layer_c_ = new QComboBox(this);
+  layer_c_->setObjectName(QStringLiteral("layer_c"));
+  layer_c_->setGeometry(176, 8, 73, 21);
+  QPalette pal = layer_c_->palette();
+  pal.setColor(QPalette::ButtonText, QColor::fromRgb(resolve(0x00C00000u)));
+  pal.setColor(QPalette::Text, QColor::fromRgb(resolve(0x00C00000u)));
+  layer_c_->setPalette(pal);
+  QFont f = layer_c_->font();
+  f.setBold(true);
+  layer_c_->setFont(f);
+  command3_ = make_button(QStringLiteral("Command3"), QStringLiteral("cancel"), this,
+                          QRect(248, 8, 73, 25), 0x008080FFu);
+  picture1_ = new PictureBox(QStringLiteral("Picture1"), &preview_, this);
+  picture1_->move(16, 8);
+  picture1_->refresh();
+}
+
+void PreviewWindow::load() {
+  fill_combo(layer_c_, {QStringLiteral("layuer 1"), QStringLiteral("layuer 2"),
+                        QStringLiteral("layuer 3"), QStringLiteral("layuer 4"),
+                        QStringLiteral("layuer 5")});
+  layer_c_->setCurrentIndex(ws_.target_index());
+  connect(command1_, &QPushButton::clicked, this, [this] { save_picture(); });
+  connect(command2_, &QPushButton::clicked, this, [this] { apply_to_layer(); });
+  connect(command3_, &QPushButton::clicked, this, [this] { unload(); });
+}
+
+void PreviewWindow::picture_changed() {
+  picture1_->move(10, 10);
+  picture1_->refresh();
+}
+
+void PreviewWindow::save_picture() {
+  const QString target = ask_save_name(ws_.tools().get()->picture_dialog());
+  if (target.isEmpty()) return;
+  save_picture_or_warn(preview_.image(), target);
+}
+
+void PreviewWindow::apply_to_layer() {
+  if (QMdiSubWindow* sub = sub_window()) sub->showMinimized();
+  ws_.effects_to_normal();
+  const int i = layer_c_->currentIndex();
+  if (i >= 0 && i < LayerStack::kSlots) {
+    const int k = i + 1;
+    Surface& bitmap = ws_.stack().slot(k).bitmap;
+    alpha_blend(bitmap, QRect(0, 0, bitmap.scale_width(), bitmap.scale_height()), preview_,
+                QRect(0, 0, preview_.scale_width(), preview_.scale_height()), blend_word(255));
+    ws_.layers().get()->thumbnail(k)->refresh();
+  }
+  ws_.compose();
+  unload();
+}
+
+}  // namespace zorvek

@@ -1,0 +1,53 @@
+#pragma once
+// The preview window `Form2`: shows a picture the effects window composed and takes it
+// on: saved to a file, stretched over one of the five layers, or dropped. Its own layer
+// list is seeded from the target layer when it loads and is independent afterwards.
+#include <QComboBox>
+#include <QPushButton>
+
+#include "platform/form.h"
+#include "platform/picture_box.h"
+#include "platform/surface.h"
+
+namespace zorvek {
+
+class Workspace;
+
+// A graphical button's face colour (0x00BBGGRR).
+void set_button_face(QPushButton* b, Colour face);
+
+class PreviewWindow : public Form {
+  Q_OBJECT
+ public:
+  static constexpr int kClientWidth = 985;
+  static constexpr int kClientHeight = 626;
+
+  explicit PreviewWindow(Workspace& ws);
+  void load() override;
+
+  // The preview picture (`Picture1`): flat border, system window colour.
+  Surface& preview() { return preview_; }
+  // After the picture was composed: the picture box at 10, 10 at the picture's size,
+  // repainted at once.
+  void picture_changed();
+
+  QPushButton* command1() const { return command1_; }  // "save picture"
+  QPushButton* command2() const { return command2_; }  // "apply to layer >"
+  QPushButton* command3() const { return command3_; }  // "cancel"
+  QComboBox* layer_c() const { return layer_c_; }
+  PictureBox* picture1() const { return picture1_; }
+
+ private:
+  void save_picture();
+  void apply_to_layer();
+
+  Workspace& ws_;
+  Surface preview_;
+  QPushButton* command1_ = nullptr;
+  QPushButton* command2_ = nullptr;
+  QPushButton* command3_ = nullptr;
+  QComboBox* layer_c_ = nullptr;
+  PictureBox* picture1_ = nullptr;
+};
+
+}  // namespace zorvek
