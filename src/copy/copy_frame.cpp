@@ -15,10 +15,8 @@ constexpr int kBorder = border_thickness(BorderKind::sunken);
 
 QPushButton* make_button(const QString& name, const QString& caption, int x, int y,
                          QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
   // Child controls sit in the drawing area, inside the border.
-  button->setGeometry(kBorder + x, kBorder + y, 41, 17);
+  auto* button = place_control<QPushButton>(parent, name, QRect(kBorder + x, kBorder + y, 41, 17), caption);
   button->setCursor(Qt::ArrowCursor);
   return button;
 }

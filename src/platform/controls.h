@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QPoint>
+#include <QRect>
 #include <QStringList>
+#include <utility>
 
 namespace zorvek {
 
@@ -16,6 +18,16 @@ int button_code(Qt::MouseButtons buttons);
 int event_buttons(const QMouseEvent& event);
 // Position relative to the receiving control, floored to whole pixels.
 QPoint event_pixel(const QMouseEvent& event);
+
+// A control of kind W named `name` on `parent` at `geometry`; `args` go to W's
+// constructor before the parent (a caption, say). Every window builds its controls so.
+template <class W, class... Args>
+W* place_control(QWidget* parent, const QString& name, const QRect& geometry, Args&&... args) {
+  auto* w = new W(std::forward<Args>(args)..., parent);
+  w->setObjectName(name);
+  w->setGeometry(geometry);
+  return w;
+}
 
 // Fills a combo without selecting anything: QComboBox selects item 0 as soon as items
 // are added, so the list index is set back to -1 afterwards. Connect handlers after this.

@@ -20,32 +20,21 @@ constexpr int kFieldHeight = 19;
 constexpr int kLabelHeight = 17;
 
 QLineEdit* make_field(const QString& name, const QString& text, QWidget* parent, int x, int y) {
-  auto* t = new QLineEdit(text, parent);
-  t->setObjectName(name);
-  t->setGeometry(x, y, 41, kFieldHeight);
-  return t;
+  return place_control<QLineEdit>(parent, name, QRect(x, y, 41, kFieldHeight), text);
 }
 
 QCheckBox* make_check(const QString& name, const QString& caption, QWidget* parent, int x, int y,
                       int width) {
-  auto* c = new QCheckBox(caption, parent);
-  c->setObjectName(name);
-  c->setGeometry(x, y, width, kLabelHeight);
-  return c;
+  return place_control<QCheckBox>(parent, name, QRect(x, y, width, kLabelHeight), caption);
 }
 
 QRadioButton* make_option(const QString& name, const QString& caption, QWidget* parent, int x,
                           int width) {
-  auto* o = new QRadioButton(caption, parent);
-  o->setObjectName(name);
-  o->setGeometry(x, 16, width, kLabelHeight);
-  return o;
+  return place_control<QRadioButton>(parent, name, QRect(x, 16, width, kLabelHeight), caption);
 }
 
 QLabel* make_label(const QString& name, const QString& caption, QWidget* parent, int x) {
-  auto* l = new QLabel(caption, parent);
-  l->setObjectName(name);
-  l->setGeometry(x, 16, 33, kLabelHeight);
+  auto* l = place_control<QLabel>(parent, name, QRect(x, 16, 33, kLabelHeight), caption);
   l->setAttribute(Qt::WA_TranslucentBackground);
   return l;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "layers/picture_commands.h"
+#include "platform/controls.h"
 #include "platform/numbers.h"
 #include "platform/picture_file.h"
 #include "tools/pen_settings.h"
@@ -29,18 +30,12 @@ constexpr std::array<Colour, 3> kTextColour = {0x000000FFu, 0x0000FF00u, 0x00FF0
 
 QLineEdit* make_text(const QString& name, const QString& text, QWidget* parent,
                      const QRect& geometry) {
-  auto* t = new QLineEdit(text, parent);
-  t->setObjectName(name);
-  t->setGeometry(geometry);
-  return t;
+  return place_control<QLineEdit>(parent, name, geometry, text);
 }
 
 QLabel* make_label(const QString& name, const QString& text, QWidget* parent,
                    const QRect& geometry) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  l->setGeometry(geometry);
-  return l;
+  return place_control<QLabel>(parent, name, geometry, text);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/busy_cursor.h"
+#include "platform/controls.h"
 #include "platform/numbers.h"
 #include "tools/tool_palette.h"
 #include "workspace/canvas_window.h"
@@ -15,25 +16,16 @@ namespace zorvek {
 namespace {
 
 QLabel* make_label(const QString& name, const QString& caption, QWidget* parent, QRect r) {
-  auto* l = new QLabel(caption, parent);
-  l->setObjectName(name);
-  l->setGeometry(r);
-  return l;
+  return place_control<QLabel>(parent, name, r, caption);
 }
 
 QLineEdit* make_text(const QString& name, QWidget* parent, QRect r) {
-  auto* t = new QLineEdit(parent);
-  t->setObjectName(name);
-  t->setGeometry(r);
-  return t;
+  return place_control<QLineEdit>(parent, name, r);
 }
 
 QPushButton* make_button(const QString& name, const QString& caption, QWidget* parent,
                          QRect r) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setGeometry(r);
-  return b;
+  return place_control<QPushButton>(parent, name, r, caption);
 }
 
 // A size box is never empty or 0: such a text becomes "100" as soon as it is there.
