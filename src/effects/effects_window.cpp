@@ -126,12 +126,10 @@ void EffectsWindow::build_controls() {
 void EffectsWindow::load() {
   move_to(round_to_int(100.0 / 15), ws_.tools().get()->outer_height() / 2);
   set_outer_size(14160 / 15, outer_height());
-  if (QMdiSubWindow* sub = sub_window()) {
-    // While this window is maximized the area would maximize every window activated.
+  // While this window is maximized the area would maximize every window activated.
+  if (QMdiSubWindow* sub = sub_window())
     if (QMdiArea* area = sub->mdiArea())
       area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
-    sub->installEventFilter(this);
-  }
 
   connect(command(1), &QPushButton::clicked, this, [this] { open_picture(); });
   connect(command(6), &QPushButton::clicked, this, [this] { open_layer_picture(); });

@@ -90,7 +90,7 @@ void PreviewWindow::apply_to_layer() {
     Surface& bitmap = ws_.stack().slot(k).bitmap;
     alpha_blend(bitmap, QRect(0, 0, bitmap.scale_width(), bitmap.scale_height()), preview_,
                 QRect(0, 0, preview_.scale_width(), preview_.scale_height()), blend_word(255));
-    ws_.layers().get()->thumbnail(k)->refresh();
+    ws_.layers().get()->tick1();  // the thumbnail follows at once
   }
   ws_.compose();
   unload();

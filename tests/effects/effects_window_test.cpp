@@ -194,6 +194,8 @@ TEST_F(EffectsTest, ApplyToLayerUsesThePreviewsOwnLayerChoice) {
   EXPECT_EQ(at(layer4, w / 10, h / 2), 0xFF0000u);
   EXPECT_EQ(at(layer4, w * 8 / 10, h / 2), 0x0000FFu);
   EXPECT_EQ(at(layer4, 0, 0), at(make_results()[0], 0, 0));  // outside the frame
+  const Surface& thumb = ws.layers().get()->thumbnail_surface(4);
+  EXPECT_EQ(at(thumb, thumb.scale_width() / 10, thumb.scale_height() / 2), 0xFF0000u);
   EXPECT_FALSE(fx().sub_window()->isMaximized());
   EXPECT_TRUE(ws.reflex().visible());
 }
