@@ -17,9 +17,7 @@ namespace {
 
 QPushButton* make_button(const QString& name, const QString& caption, QWidget* parent,
                          const QRect& geometry, Colour face) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setGeometry(geometry);
+  auto* b = place_control<QPushButton>(parent, name, geometry, caption);
   set_button_face(b, face);
   return b;
 }

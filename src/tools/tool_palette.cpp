@@ -35,43 +35,30 @@ constexpr std::array<Tool, 11> kDrawingTools = {
     Tool::line_1, Tool::line_2, Tool::line_3, Tool::cricle,  Tool::rect,       Tool::ellipse,
     Tool::spray,  Tool::pixel,  Tool::satl,   Tool::settext, Tool::set_brush_o};
 
-// Visibility changes only when it differs, so polling every 10 ms costs nothing and
-// never disturbs focus. A missing control (an overlay of a feature not yet there) is
-// skipped.
 QLabel* make_label(const QString& name, const QString& text, QWidget* parent, int x, int y,
                    int width) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  l->setGeometry(x, y, width, kLabelHeight);
-  return l;
+  return place_control<QLabel>(parent, name, QRect(x, y, width, kLabelHeight), text);
 }
 
 QComboBox* make_combo(const QString& name, bool editable, QWidget* parent, int x, int y,
                       int width) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(name);
+  auto* c = place_control<QComboBox>(parent, name, QRect(x, y, width, kComboHeight));
   c->setEditable(editable);
   if (editable) c->setInsertPolicy(QComboBox::NoInsert);
-  c->setGeometry(x, y, width, kComboHeight);
   return c;
 }
 
 QToolButton* make_picture_button(const QString& name, QWidget* parent, int x, int width) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
+  auto* b = place_control<QToolButton>(parent, name, QRect(x, 16, width, kButtonSize));
   b->setIcon(QIcon(QStringLiteral(":/icons/%1.xpm").arg(name)));
   b->setIconSize(QSize(24, 24));
   b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  b->setGeometry(x, 16, width, kButtonSize);
   return b;
 }
 
 QGroupBox* make_frame(const QString& name, const QString& title, QWidget* parent, int x,
                       int y, int width, int height) {
-  auto* f = new QGroupBox(title, parent);
-  f->setObjectName(name);
-  f->setGeometry(x, y, width, height);
-  return f;
+  return place_control<QGroupBox>(parent, name, QRect(x, y, width, height), title);
 }
 
 }  // namespace
@@ -98,7 +85,6 @@ ToolPalette::ToolPalette(Workspace& ws)
   open_brush_c_->move(688, 128);
 
   timer1_ = new PollTimer(ws_.activity(), 10, [this] { tick(); }, this);
-  timer1_->setObjectName(QStringLiteral("Timer1"));
   timer1_->setObjectName(QStringLiteral("Timer1"));
 }
 
