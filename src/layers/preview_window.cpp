@@ -56,6 +56,9 @@ PreviewWindow::PreviewWindow(Workspace& ws)
   picture1_ = new PictureBox(QStringLiteral("Picture1"), &preview_, this);
   picture1_->move(16, 8);
   picture1_->refresh();
+  // The picture is placed at (10, 10), under the row of buttons: they stay on top, so
+  // the user can always reach them.
+  picture1_->lower();
 }
 
 void PreviewWindow::load() {

@@ -172,6 +172,10 @@ TEST_F(EffectsTest, SaveButtonsComposeIntoThePreview) {
   fx().command(2)->click();
   PreviewWindow& p = *ws.form2().get();
   EXPECT_EQ(at(p.preview(), 502, 100), at(fx().results()[1], 0, 100));
+  // The picture lies under the row of buttons; a click there still reaches them.
+  for (QWidget* w : {static_cast<QWidget*>(p.command1()), static_cast<QWidget*>(p.command2()),
+                     static_cast<QWidget*>(p.layer_c())})
+    EXPECT_EQ(p.childAt(w->geometry().center()), w) << w->objectName().toStdString();
 }
 
 TEST_F(EffectsTest, ApplyToLayerUsesThePreviewsOwnLayerChoice) {
