@@ -26,6 +26,11 @@ inline void PrintTo(const Handle& h, std::ostream* os) { *os << h.left << "," <<
 
 namespace {
 
+using testing::double_click;
+using testing::move;
+using testing::press;
+using testing::release;
+
 class CopyFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,19 +52,9 @@ class CopyFrameTest : public ::testing::Test {
   CopyFrame* frame() { return canvas().coy_picture(); }
   PointerLabel* handle() { return canvas().copy_resize(); }
 
-  void send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
-            Qt::MouseButtons held) {
-    const QPointF local = p;
-    testing::send_mouse(w, type, local, button, held);
-  }
-  void press(QWidget* w, QPoint p, Qt::MouseButton b = Qt::LeftButton) {
-    send(w, QEvent::MouseButtonPress, p, b, b);
-  }
-  void move(QWidget* w, QPoint p, Qt::MouseButtons held = Qt::LeftButton) {
-    send(w, QEvent::MouseMove, p, Qt::NoButton, held);
-  }
-  void release(QWidget* w, QPoint p, Qt::MouseButton b = Qt::LeftButton) {
-    send(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+  static void send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
+                   Qt::MouseButtons held) {
+    testing::send_mouse(w, type, p, button, held);
   }
   // A hand's drag of `w` by `by`, pressed at `at`, in steps of at most 10 pixels; every
   // position is relative to where the widget is at that moment.

@@ -24,6 +24,11 @@ inline void PrintTo(const Handle& h, std::ostream* os) { *os << h.left << "," <<
 
 namespace {
 
+using testing::double_click;
+using testing::move;
+using testing::press;
+using testing::release;
+
 class LayerFramesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -56,27 +61,10 @@ class LayerFramesTest : public ::testing::Test {
     ws.compose();
   }
 
-  // `p` is relative to the label, as the application delivers it.
-  void send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
-            Qt::MouseButtons held) {
-    const QPointF local = p;
-    testing::send_mouse(w, type, local, button, held);
-  }
-  void press(QWidget* w, QPoint p, Qt::MouseButton b = Qt::LeftButton) {
-    send(w, QEvent::MouseButtonPress, p, b, b);
-  }
-  void move(QWidget* w, QPoint p, Qt::MouseButtons held = Qt::LeftButton) {
-    send(w, QEvent::MouseMove, p, Qt::NoButton, held);
-  }
-  void release(QWidget* w, QPoint p, Qt::MouseButton b = Qt::LeftButton) {
-    send(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
-  }
-  // What X11 delivers for a double-click: press, release, double-click, release.
-  void double_click(QWidget* w, QPoint p) {
-    press(w, p);
-    release(w, p);
-    send(w, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
-    release(w, p);
+  // Positions are relative to the label, as the application delivers them.
+  static void send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
+                   Qt::MouseButtons held) {
+    testing::send_mouse(w, type, p, button, held);
   }
   // A hand's drag: press at `at` inside the label, then moves of the pointer by each
   // step, every position relative to where the label is at that moment (the pressed

@@ -12,4 +12,12 @@ namespace zorvek::testing {
 void send_mouse(QWidget* w, QEvent::Type type, QPointF local, Qt::MouseButton button,
                 Qt::MouseButtons held);
 
+// One press, move or release at `p` relative to `w`.
+void press(QWidget* w, QPointF p, Qt::MouseButton button = Qt::LeftButton);
+void move(QWidget* w, QPointF p, Qt::MouseButtons held = Qt::LeftButton);
+void release(QWidget* w, QPointF p, Qt::MouseButton button = Qt::LeftButton);
+// What X11 delivers for a double-click: press, release, double-click, release
+// (QTest::mouseDClick sends only the double-click).
+void double_click(QWidget* w, QPointF p, Qt::MouseButton button = Qt::LeftButton);
+
 }  // namespace zorvek::testing
