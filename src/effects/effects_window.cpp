@@ -138,15 +138,16 @@ void EffectsWindow::load() {
       {2, SaveVariant::all}, {17, SaveVariant::r0}, {3, SaveVariant::r1},
       {4, SaveVariant::r2},  {5, SaveVariant::r3},  {7, SaveVariant::r01},
       {9, SaveVariant::r02}, {8, SaveVariant::r13}, {10, SaveVariant::r23}};
-  for (const auto& [n, v] : saves)
-    connect(command(n), &QPushButton::clicked, this, [this, v] { save_variant(v); });
+  for (const auto& [n, variant] : saves)
+    connect(command(n), &QPushButton::clicked, this,
+            [this, v = variant] { save_variant(v); });
   const std::pair<int, TextureKind> textures[] = {{12, TextureKind::all},
                                                   {13, TextureKind::r0},
                                                   {15, TextureKind::r1},
                                                   {14, TextureKind::r2},
                                                   {16, TextureKind::r3}};
-  for (const auto& [n, k] : textures)
-    connect(command(n), &QPushButton::clicked, this, [this, k] { texture(k); });
+  for (const auto& [n, kind] : textures)
+    connect(command(n), &QPushButton::clicked, this, [this, k = kind] { texture(k); });
   connect(label1_, &PointerLabel::pointer_down, this, &EffectsWindow::frame_down);
   connect(label1_, &PointerLabel::pointer_move, this, &EffectsWindow::frame_move);
   connect(label2_, &PointerLabel::pointer_move, this, &EffectsWindow::handle_move);

@@ -135,6 +135,8 @@ Scratch& scratch() {
   return s;
 }
 
+// This file is compiled once per SIMD target; the choice below is made again in each pass.
+#undef ZORVEK_BLEND_MADDUBS
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_SSSE3
 // x86 blends a byte pair (source, destination) with one multiply-add: both biased to
 // signed by -128 and weighted (a, 255 - a); adding 0x8000 (mod 2^16) gives back

@@ -169,7 +169,8 @@ TEST_F(CanvasViewTest, RubberBandInvertsItsOwnPixels) {
   for (const auto& [a, b] : lines) {
     SCOPED_TRACE(testing::Message() << a.x() << "," << a.y() << " - " << b.x() << "," << b.y());
     view.line1()->set_points(a, b);
-    const QImage want = stamped(canvas.image(), [&](Surface& s) { stamp_line(s, a, b); });
+    const QImage want =
+        stamped(canvas.image(), [&, a = a, b = b](Surface& s) { stamp_line(s, a, b); });
     EXPECT_TRUE(same_pixels(view.shown_image(), want));
     EXPECT_TRUE(same_pixels(grabbed(), want));
   }
