@@ -3,12 +3,13 @@
 #include "platform/common_dialog_qt.h"
 #include "platform/picture_file.h"
 #include "platform/program_font.h"
+#include "workspace/program_identity.h"
 #include "workspace/workspace.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   zorvek::set_picture_allocation_limit();
-  QApplication::setApplicationName(QStringLiteral("zorvek"));
+  zorvek::set_program_identity();
   QApplication::setFont(zorvek::program_font());
   QApplication::setFont(zorvek::control_font(), "QWidget");
   zorvek::QtDialogProvider dialogs;

@@ -9,6 +9,7 @@
 #include "workspace/canvas_window.h"
 #include "workspace/colour_palette.h"
 #include "workspace/main_window.h"
+#include "workspace/program_identity.h"
 #include "workspace/workspace.h"
 
 namespace zorvek {
@@ -20,6 +21,22 @@ class StartupTest : public ::testing::Test {
   Workspace ws;
   CanvasWindow& canvas() { return *ws.canvas().get(); }
 };
+
+// The task bar finds the program by its desktop entry and shows its icon in every size.
+TEST(ProgramIdentityTest, MainWindowCarriesTheIconAndDesktopEntry) {
+  const QString name = QApplication::applicationName();
+  set_program_identity();
+  EXPECT_EQ(QApplication::applicationName(), QStringLiteral("zorvek"));
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.zorvek.Zorvek"));
+  Workspace ws;
+  ws.start();
+  const QIcon icon = ws.main_window().windowIcon();
+  for (int size : {16, 32, 48, 256})
+    EXPECT_EQ(icon.pixmap(QSize(size, size)).size(), QSize(size, size)) << size;
+  EXPECT_FALSE(icon.pixmap(QSize(32, 32)).toImage().pixelColor(16, 16).alpha() == 0);
+  QApplication::setWindowIcon(QIcon());
+  QApplication::setApplicationName(name);
+}
 
 TEST_F(StartupTest, WindowsStandInTheirPlaces) {
   EXPECT_EQ(ws.main_window().windowTitle(), QStringLiteral("Zorvek :"));
