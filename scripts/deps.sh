@@ -3,8 +3,9 @@
 # As root it installs them; otherwise it prints the one command that would and stops.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config qt6-base-dev qt6-image-formats-plugins libgtest-dev
-          libbenchmark-dev libhwy-dev fonts-dejavu-core)
+packages=(g++ clang libclang-rt-14-dev cmake make pkg-config qt6-base-dev
+          qt6-image-formats-plugins libgtest-dev libbenchmark-dev libhwy-dev fonts-dejavu-core
+          desktop-file-utils appstream)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Builds everything (Release) and runs every test, then builds the tests again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs them all once more.
+# Builds everything (Release, g++) and runs every test, then builds the tests again with
+# clang, AddressSanitizer and UndefinedBehaviorSanitizer and runs them all once more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs="$(nproc)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$jobs"
 
 # Any finding stops the test binary, so it fails its test.
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVEK_SANITIZE=ON \
+cmake -S . -B build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZORVEK_SANITIZE=ON \
   -DZORVEK_BUILD_APP=ON -DZORVEK_BUILD_BENCH=OFF
 cmake --build build-sanitize -j"$jobs"
 QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1 \
