@@ -122,12 +122,21 @@ struct Plan {
   std::size_t line_at = 0;
   std::uint32_t* line = nullptr;
   const std::uint32_t* line_source = nullptr;
+  // The source row drawn on the destination row before (nullptr when none).
+  const std::uint32_t* prev_srow = nullptr;
+  // Index of the first plan with the same column map (itself when none before it).
+  std::size_t map = 0;
+  // When not contiguous: the lowest and highest source column the columns sample.
+  int lowest_col = 0, highest_col = 0;
 };
 
 struct Scratch {
   std::vector<std::int32_t> ints;
   std::vector<Plan> plans;
   std::vector<std::uint32_t> lines;
+  // A row in source columns, where plans sharing a column map are drawn before they are
+  // stretched into the destination row.
+  std::vector<std::uint32_t> source_line;
 };
 
 Scratch& scratch() {
@@ -545,6 +554,8 @@ bool plan_stretch(const Job& job, const Stretch& s, Plan& p, std::vector<std::in
   p.kind_at = kind_at;
   p.groups = groups;
   const std::int32_t* c = cols + lo;
+  p.lowest_col = std::min(c[0], c[n - 1]);
+  p.highest_col = std::max(c[0], c[n - 1]);
   std::int32_t* rel = ints.data() + rel_at;
   std::int32_t* base = ints.data() + base_at;
   std::int32_t* kind = ints.data() + kind_at;
@@ -650,6 +661,27 @@ void RunJob(const Job& job) {
   for (Plan& p : sc.plans) {
     if (!p.contiguous) p.line = sc.lines.data() + p.line_at;
   }
+  // Plans whose columns sample the same source columns: same destination and source
+  // columns, mirroring and source width give the same column map.
+  std::size_t source_width = 0;
+  for (std::size_t i = 0; i < sc.plans.size(); ++i) {
+    Plan& p = sc.plans[i];
+    p.map = i;
+    if (p.contiguous) continue;
+    const Stretch& s = *p.s;
+    for (std::size_t j = 0; j < i; ++j) {
+      const Plan& q = sc.plans[j];
+      const Stretch& t = *q.s;
+      if (!q.contiguous && q.x0 == p.x0 && q.n == p.n && t.dx == s.dx && t.dw == s.dw &&
+          t.sx == s.sx && t.sw == s.sw && t.mirror_x == s.mirror_x &&
+          t.src_width == s.src_width) {
+        p.map = q.map;
+        source_width = std::max(source_width, std::size_t(s.src_width));
+        break;
+      }
+    }
+  }
+  if (sc.source_line.size() < source_width) sc.source_line.resize(source_width);
 
   int top = job.top, bottom = job.bottom;
   if (!job.fill) {
@@ -677,15 +709,82 @@ void RunJob(const Job& job) {
     // fill and the stretches before it.
     std::size_t first = 0;
     bool pending_fill = job.fill;
+    bool covered = false;
     for (std::size_t i = count; i-- > 0;) {
       const Plan& p = sc.plans[i];
       if (p.covers_width && p.srow != nullptr) {
         first = i;
         pending_fill = false;
+        covered = true;
         break;
       }
     }
-    for (std::size_t i = first; i < count; ++i) {
+    // A row whose every plan samples the source row it sampled on the row before, over a
+    // fill or an opaque copy across the width (so that what the row held does not show),
+    // comes out as that row did.
+    bool repeats = y > top && (job.fill || covered);
+    for (Plan& p : sc.plans) {
+      repeats = repeats && p.srow == p.prev_srow;
+      p.prev_srow = p.srow;
+    }
+    if (repeats) {
+      const std::uint32_t* above = row - job.dst_stride;
+      std::memcpy(row + job.left, above + job.left,
+                  std::size_t(job.right - job.left) * sizeof(std::uint32_t));
+      continue;
+    }
+    std::size_t i = first;
+    while (i < count && sc.plans[i].srow == nullptr) ++i;
+    if (i < count && (pending_fill || sc.plans[i].covers_width)) {
+      // Plans from here on that share the first one's column map, over nothing but the
+      // fill: where the map zooms in they are drawn once per source column, into the
+      // source line, which is then stretched into the row.
+      const Plan& head = sc.plans[i];
+      std::size_t end = i;
+      int drawn = 0;
+      while (end < count && (sc.plans[end].srow == nullptr || sc.plans[end].map == head.map)) {
+        drawn += sc.plans[end].srow != nullptr;
+        ++end;
+      }
+      const int span = head.contiguous ? 0 : head.highest_col - head.lowest_col + 1;
+      if (drawn >= 2 && !head.contiguous && span < head.n) {
+        std::uint32_t* line = sc.source_line.data();
+        bool over_fill = pending_fill;
+        for (std::size_t k = i; k < end; ++k) {
+          Plan& p = sc.plans[k];
+          if (p.srow == nullptr) continue;
+          const Stretch& s = *p.s;
+          const std::int64_t next = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
+          const std::uint32_t* ahead = y + 1 < p.y1 && next >= 0 && next < s.src_height
+                                           ? s.src + next * s.src_stride
+                                           : p.srow;
+          Plan q;
+          q.s = p.s;
+          q.x0 = head.lowest_col;
+          q.n = span;
+          q.contiguous = true;
+          q.first_col = head.lowest_col;
+          if (over_fill) {
+            draw_plan(q, line, p.srow, ahead, OverFill{job.fill_pixel});
+            over_fill = false;
+          } else {
+            draw_plan(q, line, p.srow, ahead, InPlace{});
+          }
+        }
+        Plan stretch_out = head;
+        stretch_out.line_source = nullptr;
+        draw_segment(stretch_out, row, line, line, CopyOp{}, InPlace{});
+        // The one-lane tier gathered into the head's line: it no longer holds its row.
+        sc.plans[i].line_source = nullptr;
+        if (pending_fill) {
+          fill_row(row + job.left, head.x0 - job.left, job.fill_pixel);
+          fill_row(row + head.x0 + head.n, job.right - (head.x0 + head.n), job.fill_pixel);
+          pending_fill = false;
+        }
+        i = end;
+      }
+    }
+    for (; i < count; ++i) {
       Plan& p = sc.plans[i];
       const std::uint32_t* srow = p.srow;
       if (srow == nullptr) continue;

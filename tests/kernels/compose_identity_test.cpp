@@ -338,5 +338,73 @@ TEST_F(EveryTier, WideStretchesMatchTheReference) {
   }
 }
 
+// Slots that share one frame and bitmap size, as after opening pictures of one size, at
+// display scales 2, 1.37, 1, 0.5 and others: the compositor draws such slots together in
+// source columns and repeats rows that sample the same source rows. Each case also runs
+// with slot 1 opaque (hiding the fill) and translucent, with a background under the
+// slots, with a hidden slot among them and one of another size after them, and clipped.
+TEST_F(EveryTier, SlotsSharingAFrameAtEveryScaleMatchTheReference) {
+  struct Case {
+    int bitmap_width, bitmap_height;
+    Frame frame;
+  };
+  const Case cases[] = {
+      {75, 9, {0, 0, 152, 20}},        // x 2 over the whole canvas
+      {111, 14, {0, 0, 152, 20}},      // x 1.37
+      {150, 18, {0, 0, 152, 20}},      // 1:1
+      {304, 40, {0, 0, 152, 20}},      // x 0.5
+      {60, 7, {-9.5f, 3, 137, 15}},    // x 2.28, partly outside, fill beside it
+      {33, 20, {20, 1.5f, 90, 20}},    // x 2.7 across, 1:1 down
+      {64, 5, {0, 0, 64, 21}},         // 1:1 across, x 4.2 down
+  };
+  const std::vector<QRgb> palette = {0xFFFFFF, 0x102030, 0xA0B0C0, 0x00FF00, 0x000000};
+  for (std::int64_t tier : blit::available_tiers()) {
+    blit::force_tier(tier);
+    SCOPED_TRACE(blit::tier_name());
+    std::mt19937 rng(31);
+    for (const Case& c : cases) {
+      for (int variant = 0; variant < 16; ++variant) {
+        const bool keyed = variant & 1, opaque_first = variant & 2, background = variant & 4,
+                   extra = variant & 8;
+        LayerStack stack;
+        stack.canvas.set_outer_size(QSize(154, 22));
+        if (background) {
+          QImage bg(70, 9, QImage::Format_RGB32);
+          paint_random(bg, rng, palette);
+          stack.background = bg;
+        }
+        for (int k = 1; k <= LayerStack::kSlots; ++k) {
+          LayerSlot& slot = stack.slot(k);
+          const bool other = extra && k == LayerStack::kSlots;
+          slot.bitmap.set_outer_size(other ? QSize(50, 8) : QSize(c.bitmap_width + 4,
+                                                                  c.bitmap_height + 4));
+          paint_random(slot.bitmap.image_for_write(), rng, palette);
+          slot.frame = c.frame;
+          slot.preview = extra && k == 3 ? 0 : 1;
+          slot.transparent = keyed && k != 2 ? 1 : 0;
+          slot.key = k % 2 ? kCaptionText : from_qrgb(0x102030);
+          slot.opacity = k == 1 ? (opaque_first ? 255 : 200) : 40 * k;
+        }
+        compose_canvas(stack);
+        const QImage want =
+            reference_compose(stack, stack.canvas.image().rect(), stack.canvas.image());
+        ASSERT_EQ(first_difference(stack.canvas.image(), want, stack.canvas.image().rect()),
+                  "")
+            << "bitmap " << c.bitmap_width << "x" << c.bitmap_height << " variant " << variant
+            << "\n"
+            << describe(stack);
+        // Clipped to a band that starts mid-row and mid-column.
+        QImage& canvas = stack.canvas.image_for_write();
+        canvas.fill(0xFF334455u);
+        const QRect clip(13, 5, 97, 9);
+        compose_canvas(stack, clip);
+        ASSERT_EQ(first_difference(stack.canvas.image(), want, clip), "")
+            << "clipped, bitmap " << c.bitmap_width << "x" << c.bitmap_height << " variant "
+            << variant;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorvek
