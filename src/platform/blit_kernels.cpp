@@ -737,8 +737,8 @@ void RunJob(const Job& job) {
     while (i < count && sc.plans[i].srow == nullptr) ++i;
     if (i < count && (pending_fill || sc.plans[i].covers_width)) {
       // Plans from here on that share the first one's column map, over nothing but the
-      // fill: where the map zooms in they are drawn once per source column, into the
-      // source line, which is then stretched into the row.
+      // fill: where the map zooms in (by 8/7 or more) they are drawn once per source
+      // column, into the source line, which is then stretched into the row.
       const Plan& head = sc.plans[i];
       std::size_t end = i;
       int drawn = 0;
@@ -747,7 +747,10 @@ void RunJob(const Job& job) {
         ++end;
       }
       const int span = head.contiguous ? 0 : head.highest_col - head.lowest_col + 1;
-      if (drawn >= 2 && !head.contiguous && span < head.n) {
+      // Near 1:1 the plans' runs are drawn like copies already: the source line would
+      // only add a pass.
+      const bool zooms_in = std::int64_t(span) * 8 <= std::int64_t(head.n) * 7;
+      if (drawn >= 2 && !head.contiguous && zooms_in) {
         std::uint32_t* line = sc.source_line.data();
         bool over_fill = pending_fill;
         for (std::size_t k = i; k < end; ++k) {
