@@ -1,0 +1,1210 @@
+// The soak run: the whole program on the offscreen platform, driven by a seeded stream
+// of pointer, wheel and keyboard events, clicks, field edits with hostile texts and
+// dialog answers, across every window. After every event it checks that the canvas is
+// what a full compose of the layer stack gives, that every overlay is where and as large
+// as the model says, and now and then that nothing ticks once the program has gone idle.
+//
+//   zorvek_soak [--events N] [--seed S] [--progress K] [--max-picture-mb M] [--large]
+//
+// Exit code 0 when every check held; on the first failure it prints the event number,
+// the event, the seed and what failed, and exits 1.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "copy/copy_frame.h"
+#include "effects/effects_window.h"
+#include "layers/layers_panel.h"
+#include "layers/preview_window.h"
+#include "platform/geometry.h"
+#include "platform/picture_file.h"
+#include "platform/pointer_label.h"
+#include "platform/poll_timer.h"
+#include "platform/program_font.h"
+#include "soak/soak_files.h"
+#include "support/scripted_dialogs.h"
+#include "text/text_box.h"
+#include "text/text_settings.h"
+#include "tools/pen_settings.h"
+#include "tools/set_brush.h"
+#include "tools/set_brush_m.h"
+#include "tools/tool_palette.h"
+#include "workspace/canvas_window.h"
+#include "workspace/colour_palette.h"
+#include "workspace/compositor.h"
+#include "workspace/main_window.h"
+#include "workspace/new_picture_dialog.h"
+#include "workspace/workspace.h"
+
+namespace zorvek::soak {
+namespace {
+
+struct Options {
+  long long events = 10000;
+  unsigned long long seed = 1;
+  long long progress = 1000;
+  long long max_picture_mb = 160;
+  bool large = false;
+  bool timings = false;
+};
+
+class Rng {
+ public:
+  explicit Rng(unsigned long long seed) : gen_(seed) {}
+  int below(int n) { return n <= 1 ? 0 : int(gen_() % std::uint64_t(n)); }
+  int range(int lo, int hi) { return lo + below(hi - lo + 1); }
+  bool chance(double p) { return unit() < p; }
+  double unit() { return double(gen_() >> 11) * (1.0 / 9007199254740992.0); }
+  template <class T>
+  const T& pick(const std::vector<T>& v) { return v[std::size_t(below(int(v.size())))]; }
+  // An index drawn by the weights.
+  int weighted(const std::vector<int>& weights) {
+    int total = 0;
+    for (int w : weights) total += w;
+    int r = below(total);
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+      if (r < weights[i]) return int(i);
+      r -= weights[i];
+    }
+    return 0;
+  }
+
+ private:
+  std::mt19937_64 gen_;
+};
+
+// Texts typed into fields: numbers a user may type and many they should not.
+QStringList hostile_texts() {
+  QStringList t = {QString(), QStringLiteral("-0"), QStringLiteral("1e999"),
+                   QStringLiteral("-1e999"), QStringLiteral("nan"), QStringLiteral("inf"),
+                   QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("1.5"),
+                   QStringLiteral("  12abc"), QStringLiteral("0x1F"), QStringLiteral("1.2.3"),
+                   QStringLiteral("2147483648"), QStringLiteral("-2147483649"),
+                   QStringLiteral("99999999999999999999"), QStringLiteral("32768"),
+                   QStringLiteral("1e-320"), QStringLiteral("+7"), QStringLiteral("&&&&"),
+                   QStringLiteral("&a&b&"), QStringLiteral("\t\t3"),
+                   QStringLiteral("line one\r\nline two\rthree\nfour"),
+                   // Right to left, mixed direction and direction overrides.
+                   QStringLiteral("\u05E9\u05DC\u05D5\u05DD 123"),
+                   QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0661\u0662"),
+                   QStringLiteral("\u202E12345\u202C"), QStringLiteral("abc\u200F\u200Edef"),
+                   // Combining marks piled on one base, alone, and on digits.
+                   QStringLiteral("e\u0301\u0302\u0303\u0304\u0305\u0306\u0307\u0308"),
+                   QStringLiteral("\u0301\u0301\u0301"), QStringLiteral("5\u20DD\u0336"),
+                   QStringLiteral("Z\u0351\u0352\u0353\u0354\u0355\u0356\u0357\u0358\u0359"),
+                   // Outside the basic plane, a lone surrogate, nulls and controls.
+                   QStringLiteral("\U0001F600\U0001F3A8"), QString(QChar(0xD800)) + QStringLiteral("9"),
+                   QString(QChar(0)) + QStringLiteral("4") + QString(QChar(0)),
+                   QStringLiteral("\u0007\u001B[31m"), QStringLiteral("\uFEFF8"),
+                   QStringLiteral("\uFF11\uFF12"), QStringLiteral("\u0663\u0664")};
+  t.append(QString(4000, QLatin1Char('9')));
+  t.append(QStringLiteral("-") + QString(4000, QLatin1Char('1')));
+  t.append(QStringLiteral("0.") + QString(4000, QLatin1Char('0')) + QStringLiteral("1"));
+  QString long_line;
+  for (int i = 0; i < 400; ++i) long_line += QStringLiteral("word\u05D0 ");
+  t.append(long_line);
+  QString many_lines;
+  for (int i = 0; i < 300; ++i) many_lines += QStringLiteral("x\r\n");
+  t.append(many_lines);
+  return t;
+}
+
+// The soak answers every dialog the moment the program asks, through the scripted
+// provider's queue: a file, a place to save, a colour, or a cancel.
+class SoakDialogs : public testing::ScriptedDialogs {
+ public:
+  SoakDialogs(Rng& rng, const SoakFiles& files, bool large)
+      : rng_(rng), files_(files), large_(large) {}
+
+  DialogAnswer run(const DialogRequest& request) override {
+    if (request.kind != DialogKind::message && pending() == 0) choose(request);
+    ++asked_;
+    return ScriptedDialogs::run(request);
+  }
+  int asked() const { return asked_; }
+
+ private:
+  void choose(const DialogRequest& r) {
+    const int filters = std::max<int>(1, int(parse_filter(r.filter).size()));
+    const int index = rng_.range(1, filters);
+    switch (r.kind) {
+      case DialogKind::open:
+        switch (rng_.weighted({20, 40, 30, large_ ? 2 : 0, 8})) {
+          case 0: cancel(); break;
+          case 1: answer_file(rng_.pick(good()), index); break;
+          case 2: answer_file(rng_.pick(refused()), index); break;
+          case 3: answer_file(files_.large, index); break;
+          default: answer_file(rng_.pick(saved()), index); break;
+        }
+        break;
+      case DialogKind::save:
+        switch (rng_.weighted({25, 60, 15})) {
+          case 0: cancel(); break;
+          case 1: answer_file(rng_.pick(saved()), index); break;
+          default: answer_file(rng_.pick(bad_saves()), index); break;
+        }
+        break;
+      case DialogKind::colour:
+        if (rng_.chance(0.25))
+          cancel();
+        else
+          answer_colour(rng_.chance(0.05) ? Colour(0) : Colour(rng_.below(1 << 24)));
+        break;
+      case DialogKind::message: break;
+    }
+  }
+  std::vector<QString> list(const QStringList& l) const { return {l.begin(), l.end()}; }
+  std::vector<QString> good() const { return list(files_.good); }
+  std::vector<QString> refused() const { return list(files_.refused); }
+  std::vector<QString> saved() const { return list(files_.save_ok); }
+  std::vector<QString> bad_saves() const { return list(files_.save_bad); }
+
+  Rng& rng_;
+  const SoakFiles& files_;
+  bool large_;
+  int asked_ = 0;
+};
+
+struct Failure {
+  std::string what;
+};
+
+class Soak {
+ public:
+  Soak(const Options& o, Workspace& ws, SoakDialogs& dialogs)
+      : o_(o), ws_(ws), dialogs_(dialogs), rng_(o.seed ^ 0x5eed50a4ull), texts_(hostile_texts()) {}
+
+  int run();
+
+ private:
+  // One event: does it and says what it did.
+  void step();
+  void settle();
+  void tick_awake_timers();
+  void refuse_big_pictures();
+
+  // Checks.
+  void check_canvas();
+  void check_overlays();
+  void check_idle();
+  void check_screen();
+  void fail(const std::string& what) { throw Failure{what}; }
+
+  // Actions.
+  void act_click_button();
+  void act_canvas_stroke();
+  void act_overlay_drag();
+  void act_field_edit();
+  void act_combo_choice();
+  void act_slider();
+  void act_raw_event();
+  void act_select_tool();
+  void act_swatch();
+  void act_close_side_window();
+  void act_window_drag();
+  void act_new_picture();
+  void act_resize_main();
+  void act_focus();
+  void process_window_events();
+
+  // Event helpers.
+  void mouse(QWidget* w, QEvent::Type type, QPointF p, Qt::MouseButton button,
+             Qt::MouseButtons held, Qt::KeyboardModifiers mods = Qt::NoModifier);
+  void click(QWidget* w, QPointF p, Qt::MouseButton button = Qt::LeftButton);
+  void click_centre(QWidget* w) { click(w, QRectF(w->rect()).center()); }
+  void key(QWidget* w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {});
+  void wheel(QWidget* w, QPointF p, int dy, Qt::KeyboardModifiers mods = Qt::NoModifier);
+  void type_text(QWidget* w, const QString& text, bool replace);
+  QPointF point_in(QWidget* w, double outside = 0);
+  Qt::MouseButton random_button();
+  Qt::KeyboardModifiers random_mods();
+  QString random_text();
+  std::string name_of(const QObject* o) const;
+
+  template <class T>
+  std::vector<T*> visible_widgets() const;
+  bool usable(const QWidget* w) const;
+  void note(const std::string& s) { event_ += s; }
+  void may_lag(QWidget* w);
+
+  const Options& o_;
+  Workspace& ws_;
+  SoakDialogs& dialogs_;
+  Rng rng_;
+  QStringList texts_;
+  std::string event_;
+  bool lag_allowed_ = false;
+  long long index_ = 0;
+  std::map<std::string, long long> clicked_;
+  long long lags_ = 0;
+  long long idle_checks_ = 0;
+  long long screen_checks_ = 0;
+  long long screen_pixels_ = 0;
+  long long refused_pictures_ = 0;
+  // Where the time goes, per kind of action (the index into step()'s table).
+  int action_ = 0;
+  std::map<int, std::pair<long long, double>> time_by_action_;
+  std::vector<std::pair<double, std::string>> slowest_;
+};
+
+std::string Soak::name_of(const QObject* o) const {
+  if (!o) return "(null)";
+  std::string s = o->objectName().toStdString();
+  if (s.empty()) s = o->metaObject()->className();
+  // The form it belongs to, for controls whose names repeat across windows.
+  for (const QObject* p = o->parent(); p; p = p->parent()) {
+    if (qobject_cast<const Form*>(p)) return p->objectName().toStdString() + "." + s;
+  }
+  return s;
+}
+
+bool Soak::usable(const QWidget* w) const {
+  return w && w->isVisible() && w->isEnabled() && w->width() > 0 && w->height() > 0;
+}
+
+template <class T>
+std::vector<T*> Soak::visible_widgets() const {
+  std::vector<T*> out;
+  for (T* w : ws_.main_window().findChildren<T*>())
+    if (usable(w)) out.push_back(w);
+  return out;
+}
+
+void Soak::mouse(QWidget* w, QEvent::Type type, QPointF p, Qt::MouseButton button,
+                 Qt::MouseButtons held, Qt::KeyboardModifiers mods) {
+  if (!w) return;
+  QMouseEvent e(type, p, w->mapToGlobal(p), button, held, mods);
+  QApplication::sendEvent(w, &e);
+}
+
+void Soak::click(QWidget* w, QPointF p, Qt::MouseButton button) {
+  QPointer<QWidget> guard(w);
+  mouse(w, QEvent::MouseButtonPress, p, button, button);
+  if (guard) mouse(guard, QEvent::MouseButtonRelease, p, button, Qt::NoButton);
+}
+
+void Soak::key(QWidget* w, int k, Qt::KeyboardModifiers mods, const QString& text) {
+  QPointer<QWidget> guard(w);
+  if (!w) return;
+  QKeyEvent press(QEvent::KeyPress, k, mods, text);
+  QApplication::sendEvent(w, &press);
+  if (!guard) return;
+  QKeyEvent release(QEvent::KeyRelease, k, mods, text);
+  QApplication::sendEvent(guard, &release);
+}
+
+void Soak::wheel(QWidget* w, QPointF p, int dy, Qt::KeyboardModifiers mods) {
+  if (!w) return;
+  QWheelEvent e(p, w->mapToGlobal(p), QPoint(0, dy / 8), QPoint(0, dy), Qt::NoButton, mods,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &e);
+}
+
+// Replaces (select all first) or inserts at the cursor, as an input method commits text:
+// through the field's own handler, in one edit however long the text.
+void Soak::type_text(QWidget* w, const QString& text, bool replace) {
+  QPointer<QWidget> guard(w);
+  if (replace) key(w, Qt::Key_A, Qt::ControlModifier);
+  if (!guard) return;
+  if (text.isEmpty()) {
+    if (replace) key(guard, Qt::Key_Backspace);
+    return;
+  }
+  if (text.size() <= 6 && rng_.chance(0.5)) {
+    // Short texts key by key, as typed.
+    for (QChar c : text) {
+      if (!guard) return;
+      key(guard, 0, Qt::NoModifier, QString(c));
+    }
+    return;
+  }
+  QInputMethodEvent e;
+  e.setCommitString(text);
+  QApplication::sendEvent(guard, &e);
+}
+
+QPointF Soak::point_in(QWidget* w, double outside) {
+  const double mx = w->width() * outside, my = w->height() * outside;
+  return QPointF(-mx + rng_.unit() * (w->width() + 2 * mx),
+                 -my + rng_.unit() * (w->height() + 2 * my));
+}
+
+Qt::MouseButton Soak::random_button() {
+  switch (rng_.weighted({80, 15, 5})) {
+    case 0: return Qt::LeftButton;
+    case 1: return Qt::RightButton;
+    default: return Qt::MiddleButton;
+  }
+}
+
+Qt::KeyboardModifiers Soak::random_mods() {
+  Qt::KeyboardModifiers m;
+  if (rng_.chance(0.05)) m |= Qt::ShiftModifier;
+  if (rng_.chance(0.03)) m |= Qt::ControlModifier;
+  if (rng_.chance(0.02)) m |= Qt::AltModifier;
+  return m;
+}
+
+QString Soak::random_text() {
+  switch (rng_.weighted({40, 35, 25})) {
+    case 0: return texts_[rng_.below(int(texts_.size()))];
+    case 1: return QString::number(rng_.range(-50, 600));
+    default: {
+      QString s;
+      const int n = rng_.range(1, 12);
+      for (int i = 0; i < n; ++i) {
+        const int kind = rng_.below(4);
+        if (kind == 0) s += QChar(u'0' + rng_.below(10));
+        else if (kind == 1) s += QChar(u'a' + rng_.below(26));
+        else if (kind == 2) s += QChar(char16_t(0x0590 + rng_.below(0x70)));
+        else s += QChar(char16_t(0x0300 + rng_.below(0x70)));
+      }
+      return s;
+    }
+  }
+}
+
+// A press on the canvas draws before the canvas is next brought up to date, and "OK",
+// "open" and "clean" leave the canvas as they drew it until the next compose: after
+// such an event the canvas may lag the layer stack.
+void Soak::may_lag(QWidget* w) {
+  if (!w) return;
+  CanvasWindow* canvas = ws_.canvas().peek();
+  ToolPalette* tools = ws_.tools().peek();
+  NewPictureDialog* dialog = ws_.new_picture().peek();
+  if ((canvas && w == canvas->paint_bord()) ||
+      (tools && (w == tools->open_button() || w == tools->clean_button())) ||
+      (dialog && w == dialog->command2()))
+    lag_allowed_ = true;
+}
+
+// ---- actions ------------------------------------------------------------------------
+
+void Soak::act_click_button() {
+  std::vector<QAbstractButton*> buttons = visible_widgets<QAbstractButton>();
+  if (buttons.empty()) return;
+  QAbstractButton* b = rng_.pick(buttons);
+  const std::string name = name_of(b);
+  note("click " + name);
+  ++clicked_[name];
+  may_lag(b);
+  if (rng_.chance(0.1)) {
+    // Space on the focused button clicks it as well.
+    note(" (space)");
+    key(b, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  } else {
+    click_centre(b);
+  }
+}
+
+void Soak::act_select_tool() {
+  ToolPalette* tools = ws_.tools().get();
+  const Tool t = Tool(rng_.below(kToolCount));
+  QToolButton* b = tools->tool(t);
+  note("tool " + tool_name(t).toStdString());
+  ++clicked_["tools." + tool_name(t).toStdString()];
+  click_centre(b);
+}
+
+void Soak::act_swatch() {
+  ColourPalette* colours = ws_.colours().get();
+  const int n = rng_.range(1, ColourPalette::kSwatches);
+  note("swatch " + std::to_string(n));
+  ++clicked_["color_form.Option" + std::to_string(n)];
+  click_centre(colours->swatch(n));
+}
+
+void Soak::act_canvas_stroke() {
+  CanvasWindow* canvas = ws_.canvas().get();
+  CanvasView* view = canvas->paint_bord();
+  if (!view->isVisible() && rng_.chance(0.8)) return act_click_button();
+  QPointer<QWidget> w(view);
+  const Qt::MouseButton b = random_button();
+  Qt::MouseButtons held = b;
+  const Qt::KeyboardModifiers mods = random_mods();
+  const int moves = rng_.weighted({10, 50, 30, 10}) * 4 + rng_.below(4);
+  const int shape = rng_.weighted({70, 10, 10, 10});  // stroke, press only, release only, double
+  note("canvas " + std::string(shape == 0 ? "stroke" : shape == 1 ? "press" : shape == 2 ? "release" : "double-click") +
+       " button " + std::to_string(int(b)) + " moves " + std::to_string(moves));
+  lag_allowed_ = true;
+  QPointF p = point_in(view, 0.02);
+  if (shape == 3) {
+    mouse(w, QEvent::MouseButtonPress, p, b, b, mods);
+    mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton, mods);
+    mouse(w, QEvent::MouseButtonDblClick, p, b, b, mods);
+    mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton, mods);
+    return;
+  }
+  if (shape != 2) mouse(w, QEvent::MouseButtonPress, p, b, b, mods);
+  if (shape == 1) return;
+  if (rng_.chance(0.05)) {
+    // A second button joins the drag.
+    held |= b == Qt::LeftButton ? Qt::RightButton : Qt::LeftButton;
+  }
+  for (int i = 0; i < moves && w; ++i) {
+    if (rng_.chance(0.7))
+      p += QPointF(rng_.range(-40, 40) + rng_.unit(), rng_.range(-40, 40) + rng_.unit());
+    else
+      p = point_in(view, 0.1);
+    mouse(w, QEvent::MouseMove, p, Qt::NoButton, shape == 2 ? Qt::NoButton : held, mods);
+  }
+  mouse(w, QEvent::MouseButtonRelease, p, b, held & ~Qt::MouseButtons(b), mods);
+}
+
+// Drags one of the overlays that take the pointer: a layer frame or handle, the text box
+// or its handle, the copy frame or its handle, the effects window's source frame.
+void Soak::act_overlay_drag() {
+  std::vector<QWidget*> targets;
+  for (PointerLabel* l : visible_widgets<PointerLabel>()) targets.push_back(l);
+  for (CopyFrame* f : visible_widgets<CopyFrame>()) targets.push_back(f);
+  if (targets.empty()) return act_canvas_stroke();
+  QPointer<QWidget> w(rng_.pick(targets));
+  const Qt::MouseButton b = rng_.chance(0.85) ? Qt::LeftButton : random_button();
+  const int moves = rng_.range(1, 12);
+  note("drag " + name_of(w) + " button " + std::to_string(int(b)) + " moves " + std::to_string(moves));
+  QPointF p = point_in(w, 0);
+  if (rng_.chance(0.1)) {
+    note(" double-click");
+    mouse(w, QEvent::MouseButtonPress, p, b, b);
+    mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+    mouse(w, QEvent::MouseButtonDblClick, p, b, b);
+    mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+    return;
+  }
+  // The copy frame's preview bitmap and the text box's picture are as large as their
+  // boxes (up to the largest canvas side): their handles draw back from sizes that would
+  // make every later move cost a picture of hundreds of megabytes.
+  CanvasWindow* canvas = ws_.canvas().get();
+  const Frame* grows = w == canvas->copy_resize() ? &canvas->copy_frame()
+                       : w == canvas->label2()    ? &canvas->text_box()
+                                                  : nullptr;
+  mouse(w, QEvent::MouseButtonPress, p, b, b);
+  for (int i = 0; i < moves && w; ++i) {
+    // Positions are relative to the widget, which follows the drag: large steps now and
+    // then throw it far off the canvas.
+    const int reach = !grows && rng_.chance(0.05) ? 5000 : 60;
+    const bool wide = grows && grows->width > 2500, tall = grows && grows->height > 2500;
+    p = QPointF(p.x() + rng_.range(-reach, wide ? reach / 2 : reach) + rng_.unit(),
+                p.y() + rng_.range(-reach, tall ? reach / 2 : reach) + rng_.unit());
+    mouse(w, QEvent::MouseMove, p, Qt::NoButton, b);
+  }
+  mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+}
+
+void Soak::act_field_edit() {
+  std::vector<QWidget*> fields;
+  for (QLineEdit* e : visible_widgets<QLineEdit>())
+    if (!e->isReadOnly()) fields.push_back(e);
+  for (QTextEdit* e : visible_widgets<QTextEdit>())
+    if (!e->isReadOnly()) fields.push_back(e);
+  if (fields.empty()) return;
+  QPointer<QWidget> w(rng_.pick(fields));
+  const QString text = random_text();
+  const bool replace = rng_.chance(0.8);
+  note("edit " + name_of(w) + (replace ? " = " : " += ") + "\"" +
+       text.left(40).toStdString() + (text.size() > 40 ? "...\" (" + std::to_string(text.size()) + " chars)" : "\""));
+  may_lag(w);
+  type_text(w, text, replace);
+  if (w && rng_.chance(0.3)) {
+    const int keys[] = {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left,
+                        Qt::Key_End,    Qt::Key_Home,      Qt::Key_Z,      Qt::Key_Tab};
+    const int k = keys[rng_.below(8)];
+    note(" then key " + std::to_string(k));
+    key(w, k, k == Qt::Key_Z ? Qt::ControlModifier : Qt::NoModifier);
+  }
+}
+
+void Soak::act_combo_choice() {
+  std::vector<QComboBox*> combos = visible_widgets<QComboBox>();
+  if (combos.empty()) return;
+  QPointer<QComboBox> c(rng_.pick(combos));
+  note("choose in " + name_of(c));
+  switch (rng_.below(4)) {
+    case 0: {
+      const int keys[] = {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp,
+                          Qt::Key_Home, Qt::Key_End};
+      const int k = keys[rng_.below(6)];
+      note(" key " + std::to_string(k));
+      key(c, k);
+      break;
+    }
+    case 1: {
+      const int dy = rng_.chance(0.5) ? 120 : -120;
+      note(" wheel " + std::to_string(dy));
+      wheel(c, point_in(c), dy);
+      break;
+    }
+    case 2: {
+      // The popup's list: the user picks a row, which the combo reports as activated.
+      if (c->count() == 0) break;
+      const int i = rng_.below(c->count());
+      note(" row " + std::to_string(i));
+      c->showPopup();
+      if (QAbstractItemView* view = c->view()) {
+        const QModelIndex index = view->model()->index(i, c->modelColumn(), view->rootIndex());
+        view->setCurrentIndex(index);
+        QWidget* vp = view->viewport();
+        const QRect r = view->visualRect(index);
+        if (r.isValid()) click(vp, QRectF(r).center());
+      }
+      if (c) c->hidePopup();
+      break;
+    }
+    default:
+      if (c->isEditable() && c->lineEdit()) {
+        const QString text = random_text();
+        note(" typed \"" + text.left(40).toStdString() + "\"");
+        type_text(c->lineEdit(), text, true);
+        if (c && rng_.chance(0.5)) key(c->lineEdit(), Qt::Key_Return);
+      } else {
+        key(c, Qt::Key_Down);
+      }
+      break;
+  }
+}
+
+void Soak::act_slider() {
+  std::vector<QAbstractSlider*> sliders = visible_widgets<QAbstractSlider>();
+  if (sliders.empty()) return;
+  QPointer<QAbstractSlider> s(rng_.pick(sliders));
+  note("slide " + name_of(s));
+  switch (rng_.below(3)) {
+    case 0: {
+      const int keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown,
+                          Qt::Key_Home, Qt::Key_End, Qt::Key_Up, Qt::Key_Down};
+      const int k = keys[rng_.below(8)];
+      note(" key " + std::to_string(k));
+      key(s, k);
+      break;
+    }
+    case 1: {
+      const int dy = (rng_.chance(0.5) ? 1 : -1) * 120 * rng_.range(1, 3);
+      note(" wheel " + std::to_string(dy));
+      wheel(s, point_in(s), dy);
+      break;
+    }
+    default: {
+      const int moves = rng_.range(1, 8);
+      note(" drag " + std::to_string(moves));
+      QPointF p = point_in(s);
+      mouse(s, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+      for (int i = 0; i < moves && s; ++i) {
+        p = point_in(s, 0.3);
+        mouse(s, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+      }
+      mouse(s, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+      break;
+    }
+  }
+}
+
+// Any event to any visible widget of the program.
+void Soak::act_raw_event() {
+  std::vector<QWidget*> all = visible_widgets<QWidget>();
+  if (all.empty()) return;
+  QPointer<QWidget> w(rng_.pick(all));
+  const QPointF p = point_in(w, 0.05);
+  const Qt::KeyboardModifiers mods = random_mods();
+  may_lag(w);
+  switch (rng_.below(6)) {
+    case 0: {
+      // A press left held only where nothing starts a timer of its own (auto-repeat,
+      // drag start) on it.
+      const Qt::MouseButton b = random_button();
+      const bool held = qobject_cast<CanvasView*>(w) || qobject_cast<PointerLabel*>(w) ||
+                        qobject_cast<CopyFrame*>(w);
+      note(std::string(held ? "raw press " : "raw press and release ") + name_of(w) +
+           " button " + std::to_string(int(b)));
+      mouse(w, QEvent::MouseButtonPress, p, b, b, mods);
+      if (!held && w) mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton, mods);
+      break;
+    }
+    case 1: {
+      const Qt::MouseButton b = random_button();
+      note("raw release " + name_of(w) + " button " + std::to_string(int(b)));
+      mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton, mods);
+      break;
+    }
+    case 2: {
+      const Qt::MouseButtons held = rng_.chance(0.5) ? Qt::NoButton : Qt::MouseButtons(random_button());
+      note("raw move " + name_of(w));
+      mouse(w, QEvent::MouseMove, p, Qt::NoButton, held, mods);
+      break;
+    }
+    case 3: {
+      const int dy = rng_.range(-3, 3) * 120 + (rng_.chance(0.2) ? rng_.range(-60, 60) : 0);
+      note("raw wheel " + name_of(w) + " " + std::to_string(dy));
+      wheel(w, p, dy, mods);
+      break;
+    }
+    case 4: {
+      const Qt::MouseButton b = random_button();
+      note("raw click " + name_of(w) + " button " + std::to_string(int(b)));
+      click(w, p, b);
+      break;
+    }
+    default: {
+      static const int keys[] = {Qt::Key_Left,   Qt::Key_Right, Qt::Key_Up,     Qt::Key_Down,
+                                 Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Tab,
+                                 Qt::Key_Backtab, Qt::Key_Space, Qt::Key_Backspace,
+                                 Qt::Key_Delete, Qt::Key_Home,  Qt::Key_End,    Qt::Key_PageUp,
+                                 Qt::Key_PageDown, Qt::Key_F1, Qt::Key_F4, Qt::Key_Insert};
+      if (rng_.chance(0.4)) {
+        const QString t = QString(QChar(char16_t(rng_.range(32, 126))));
+        note("raw key '" + t.toStdString() + "' to " + name_of(w));
+        key(w, 0, mods, t);
+      } else {
+        const int k = keys[rng_.below(int(std::size(keys)))];
+        note("raw key " + std::to_string(k) + " to " + name_of(w));
+        key(w, k, mods, k == Qt::Key_Space ? QStringLiteral(" ") : QString());
+      }
+      break;
+    }
+  }
+}
+
+void Soak::act_close_side_window() {
+  std::vector<Form*> closable;
+  for (QMdiSubWindow* sub : ws_.main_window().area()->subWindowList()) {
+    Form* f = qobject_cast<Form*>(sub->widget());
+    if (f && sub->isVisible() && f->closable()) closable.push_back(f);
+  }
+  Form* f = closable.empty() ? nullptr : rng_.pick(closable);
+  if (!f) {
+    // Try to close a start-up window: it must stay.
+    std::vector<Form*> forms = {ws_.tools().get(), ws_.canvas().get(), ws_.layers().get(),
+                                ws_.colours().get()};
+    f = rng_.pick(forms);
+  }
+  note("close " + f->objectName().toStdString());
+  QMdiSubWindow* sub = f->sub_window();
+  if (!sub) return;
+  // The pointer reaches the close box first.
+  mouse(sub, QEvent::MouseMove, QPointF(sub->width() - 10, 8), Qt::NoButton, Qt::NoButton);
+  sub->close();
+}
+
+void Soak::act_window_drag() {
+  std::vector<QMdiSubWindow*> subs;
+  for (QMdiSubWindow* sub : ws_.main_window().area()->subWindowList())
+    if (sub->isVisible()) subs.push_back(sub);
+  if (subs.empty()) return;
+  QPointer<QMdiSubWindow> sub(rng_.pick(subs));
+  note("title bar " + name_of(sub->widget()));
+  // The caption strip, where the sub-window itself takes the pointer.
+  QPointF p(rng_.range(20, std::max(21, sub->width() - 60)), rng_.range(2, 18));
+  if (rng_.chance(0.15)) {
+    note(" double-click");
+    mouse(sub, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    mouse(sub, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    mouse(sub, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
+    mouse(sub, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    return;
+  }
+  mouse(sub, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+  const int moves = rng_.range(1, 5);
+  for (int i = 0; i < moves && sub; ++i) {
+    p += QPointF(rng_.range(-150, 150), rng_.range(-100, 100));
+    mouse(sub, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+  }
+  mouse(sub, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+}
+
+// "clean", sizes typed into the new picture dialog (hostile ones too), a back colour,
+// then "OK".
+void Soak::act_new_picture() {
+  ToolPalette* tools = ws_.tools().get();
+  if (!ws_.new_picture().visible()) {
+    note("clean; ");
+    lag_allowed_ = true;
+    click_centre(tools->clean_button());
+    settle();
+  }
+  NewPictureDialog* d = ws_.new_picture().peek();
+  if (!d) return;
+  refuse_big_pictures();
+  auto size_text = [&]() -> QString {
+    switch (rng_.weighted({75, 10, 15})) {
+      case 0: return QString::number(rng_.range(-20, 1300));
+      case 1: return QString::number(rng_.range(1300, 20000));
+      default: return texts_[rng_.below(int(texts_.size()))];
+    }
+  };
+  const QString w = size_text(), h = size_text();
+  note("new picture \"" + w.left(24).toStdString() + "\" x \"" + h.left(24).toStdString() + "\"");
+  type_text(d->text1(), w, true);
+  type_text(d->text2(), h, true);
+  if (rng_.chance(0.3)) type_text(d->text3(), random_text(), true);
+  if (rng_.chance(0.3)) {
+    note(", back colour");
+    click_centre(d->command1());
+  }
+  if (rng_.chance(0.9)) {
+    note(", OK");
+    lag_allowed_ = true;
+    click_centre(d->command2());
+  }
+}
+
+void Soak::act_resize_main() {
+  MainWindow& main = ws_.main_window();
+  if (rng_.chance(0.5)) {
+    const QSize s(rng_.range(300, 2200), rng_.range(200, 1400));
+    note("main window " + std::to_string(s.width()) + "x" + std::to_string(s.height()));
+    main.showNormal();
+    main.resize(s);
+  } else {
+    note("main window maximized");
+    main.showMaximized();
+  }
+  process_window_events();
+}
+
+// The window system's answers (exposure, new geometry) arrive through the event loop.
+// The program's timers sleep meanwhile, so none fires at a speed-dependent moment.
+void Soak::process_window_events() {
+  Activity& activity = ws_.activity();
+  const bool awake = activity.awake();
+  activity.sleep_now();
+  QCoreApplication::processEvents();
+  if (awake) activity.wake();
+}
+
+void Soak::act_focus() {
+  std::vector<QWidget*> all;
+  for (QWidget* w : visible_widgets<QWidget>())
+    if (w->focusPolicy() != Qt::NoFocus) all.push_back(w);
+  if (all.empty()) return;
+  QWidget* w = rng_.pick(all);
+  note("focus " + name_of(w));
+  w->setFocus(Qt::TabFocusReason);
+  if (rng_.chance(0.5)) {
+    const int k = rng_.chance(0.5) ? Qt::Key_Tab : Qt::Key_Space;
+    may_lag(w);
+    key(w, k, Qt::NoModifier, k == Qt::Key_Space ? QStringLiteral(" ") : QString());
+  }
+}
+
+// ---- the run --------------------------------------------------------------------------
+
+void Soak::step() {
+  using Action = void (Soak::*)();
+  static const std::vector<std::pair<int, Action>> actions = {
+      {22, &Soak::act_canvas_stroke}, {12, &Soak::act_click_button},
+      {8, &Soak::act_select_tool},    {4, &Soak::act_swatch},
+      {9, &Soak::act_overlay_drag},   {9, &Soak::act_field_edit},
+      {6, &Soak::act_combo_choice},   {4, &Soak::act_slider},
+      {15, &Soak::act_raw_event},     {2, &Soak::act_close_side_window},
+      {2, &Soak::act_window_drag},    {1, &Soak::act_new_picture},
+      {1, &Soak::act_resize_main},    {3, &Soak::act_focus},
+  };
+  std::vector<int> weights;
+  for (const auto& a : actions) weights.push_back(a.first);
+  action_ = rng_.weighted(weights);
+  (this->*actions[std::size_t(action_)].second)();
+}
+
+void Soak::refuse_big_pictures() {
+  // Pictures beyond the soak's budget are refused as a full memory would refuse them,
+  // so the refusal path runs and memory stays sane under the sanitizers.
+  if (NewPictureDialog* d = ws_.new_picture().peek()) {
+    const std::int64_t limit = std::int64_t(o_.max_picture_mb) << 20;
+    d->set_memory_check([this, limit](std::int64_t bytes) {
+      if (bytes <= limit) return true;
+      ++refused_pictures_;
+      return false;
+    });
+  }
+}
+
+void Soak::tick_awake_timers() {
+  // The timers that are running tick two or three times, in a shuffled order, as time
+  // passing would tick them (a tick may act on what another tick set); sleeping ones do not.
+  for (int round = 0, rounds = rng_.range(2, 3); round < rounds; ++round) {
+    std::vector<QPointer<PollTimer>> timers;
+    for (PollTimer* t : ws_.main_window().findChildren<PollTimer*>())
+      if (t->running()) timers.emplace_back(t);
+    for (std::size_t i = timers.size(); i > 1; --i)
+      std::swap(timers[i - 1], timers[std::size_t(rng_.below(int(i)))]);
+    for (const QPointer<PollTimer>& t : timers)
+      if (t && t->running()) t->tick();
+    QCoreApplication::sendPostedEvents();
+  }
+}
+
+void Soak::settle() {
+  // Posted events (layouts, deferred deletes) run; the program's timers tick only when the
+  // soak ticks them, so the run does not depend on how fast the machine is.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  tick_awake_timers();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // Repaints wait for the window's update request, a zero-interval timer here.
+  process_window_events();
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  refuse_big_pictures();
+}
+
+bool same_pixels(const QImage& a, const QImage& b, std::string& diff) {
+  if (a.size() != b.size()) {
+    diff = "size " + std::to_string(a.width()) + "x" + std::to_string(a.height()) + " vs " +
+           std::to_string(b.width()) + "x" + std::to_string(b.height());
+    return false;
+  }
+  long long count = 0;
+  int fx = -1, fy = -1;
+  QRgb fa = 0, fb = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const QRgb* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const QRgb* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    if (std::memcmp(ra, rb, std::size_t(a.width()) * 4) == 0) continue;
+    for (int x = 0; x < a.width(); ++x) {
+      if ((ra[x] & 0xFFFFFF) == (rb[x] & 0xFFFFFF)) continue;
+      if (count++ == 0) fx = x, fy = y, fa = ra[x], fb = rb[x];
+    }
+  }
+  if (count == 0) return true;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%lld pixels differ, first at (%d, %d): shown %08x, full compose %08x",
+                count, fx, fy, fa, fb);
+  diff = buf;
+  return false;
+}
+
+void Soak::check_canvas() {
+  LayerStack& stack = ws_.stack();
+  CanvasWindow* canvas = ws_.canvas().peek();
+  if (!canvas) fail("the canvas window is not loaded");
+  if (canvas->paint_bord()->surface() != &stack.canvas) fail("the canvas view shows another surface");
+  for (int k = 1; k <= LayerStack::kSlots; ++k)
+    if (stack.slot(k).bitmap.outer_size() != stack.canvas.outer_size())
+      fail("layer " + std::to_string(k) + " bitmap is not the canvas's size");
+
+  const auto matches = [&](std::string& diff) {
+    // A shallow copy shares every image; composing it detaches only its own canvas.
+    LayerStack fresh = stack;
+    fresh.canvas.clear_clip();
+    compose_canvas(fresh);
+    return same_pixels(stack.canvas.image(), fresh.canvas.image(), diff);
+  };
+  std::string diff;
+  if (matches(diff)) return;
+  if (!lag_allowed_) fail("the canvas is not a full compose of the layer stack: " + diff);
+  // The event may leave the canvas behind; the program's own compose must catch up.
+  ++lags_;
+  ws_.compose();
+  if (!matches(diff)) fail("after a compose the canvas is not a full compose of the layer stack: " + diff);
+}
+
+QRect clamp_to_widget(QRect r) {
+  // Qt keeps widget sizes within QWIDGETSIZE_MAX.
+  r.setWidth(std::min(r.width(), QWIDGETSIZE_MAX));
+  r.setHeight(std::min(r.height(), QWIDGETSIZE_MAX));
+  return r;
+}
+
+std::string rect_text(const QRect& r) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "(%d, %d, %d x %d)", r.x(), r.y(), r.width(), r.height());
+  return buf;
+}
+
+void Soak::check_overlays() {
+  CanvasWindow* canvas = ws_.canvas().get();
+  ToolPalette* tools = ws_.tools().get();
+  LayerStack& stack = ws_.stack();
+  CanvasView* view = canvas->paint_bord();
+  QWidget* client = view->client();
+
+  // Every overlay lies in the drawing area, which clips it, at what the model says.
+  const auto placed = [&](QWidget* w, const QRect& expected, const std::string& what) {
+    if (w->parentWidget() != client) fail(what + " is not on the canvas's drawing area");
+    const QRect want = clamp_to_widget(expected);
+    if (w->geometry() != want)
+      fail(what + " at " + rect_text(w->geometry()) + ", the model says " + rect_text(want));
+  };
+  const auto handle_at = [&](QWidget* w, float left, float top, const std::string& what) {
+    const QPoint want(pixel_coord(left), pixel_coord(top));
+    if (w->parentWidget() != client) fail(what + " is not on the canvas's drawing area");
+    if (w->pos() != want || w->size() != QSize(9, 9))
+      fail(what + " at " + rect_text(w->geometry()) + ", the model says (" +
+           std::to_string(want.x()) + ", " + std::to_string(want.y()) + ", 9 x 9)");
+  };
+  const int target = ws_.target_index();
+  const bool frame_edit = ws_.frame_edit_mode();
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    const LayerSlot& s = stack.slot(k);
+    const std::string n = std::to_string(k);
+    placed(canvas->frame_label(k), pixel_rect(s.frame.left, s.frame.top, s.frame.width, s.frame.height),
+           "layer frame " + n);
+    handle_at(canvas->handle_label(k), s.handle.left, s.handle.top, "layer handle " + n);
+    const bool should_show = frame_edit && target == k - 1;
+    for (QWidget* w : {static_cast<QWidget*>(canvas->frame_label(k)),
+                       static_cast<QWidget*>(canvas->handle_label(k))})
+      if (!w->isHidden() != should_show)
+        fail("layer frame or handle " + n + (should_show ? " hidden" : " shown") +
+             " (frame-edit " + std::to_string(frame_edit) + ", target " + std::to_string(target) + ")");
+  }
+
+  const Frame& tb = canvas->text_box();
+  placed(canvas->label1(), pixel_rect(tb.left, tb.top, tb.width, tb.height), "text box");
+  handle_at(canvas->label2(), canvas->text_handle().left, canvas->text_handle().top, "text box handle");
+  const bool text_tool = tools->selected(Tool::settext);
+  if (canvas->label1()->isHidden() == text_tool || canvas->label2()->isHidden() == text_tool)
+    fail(std::string("text box ") + (text_tool ? "hidden with" : "shown without") + " the text tool");
+
+  const Frame& cf = canvas->copy_frame();
+  placed(canvas->coy_picture(), pixel_rect(cf.left, cf.top, cf.width, cf.height), "copy frame");
+  handle_at(canvas->copy_resize(), canvas->copy_handle().left, canvas->copy_handle().top, "copy frame handle");
+  const bool copy_tool = tools->selected(Tool::copy_picture_o);
+  if (canvas->coy_picture()->isHidden() == copy_tool || canvas->copy_resize()->isHidden() == copy_tool)
+    fail(std::string("copy frame ") + (copy_tool ? "hidden with" : "shown without") + " the copy tool");
+  const QSize bitmap = canvas->coy_picture()->bitmap().outer_size();
+  if (bitmap.width() > kMaxCanvasSide + 4 || bitmap.height() > kMaxCanvasSide + 4)
+    fail("copy frame bitmap " + std::to_string(bitmap.width()) + "x" + std::to_string(bitmap.height()));
+
+  const ShapeOverlay* shape1 = view->shape1();
+  const QRect g = shape1->geometry();
+  if (shape1->border_width() < 1 || shape1->border_width() > kMaxPenSize || g.width() < 0 ||
+      g.height() < 0 || g.width() > kMaxPenSize || g.height() > kMaxPenSize)
+    fail("brush outline " + rect_text(g) + " border " + std::to_string(shape1->border_width()));
+  const ShapeOverlay* brush = view->brush_l();
+  const QRect bg = brush->geometry();
+  if (bg.width() < 0 || bg.height() < 0 || bg.width() > kMaxBrushOutline ||
+      bg.height() > kMaxBrushOutline || brush->border_width() != 1)
+    fail("custom brush outline " + rect_text(bg) + " border " + std::to_string(brush->border_width()));
+  if (brush->is_visible() != tools->selected(Tool::set_brush_o))
+    fail("custom brush outline visible " + std::to_string(brush->is_visible()) + " with tool " +
+         std::to_string(tools->selected(Tool::set_brush_o)));
+  for (const QRect& r : {g, bg})
+    if (std::abs(r.left()) > kPixelCoordLimit || std::abs(r.top()) > kPixelCoordLimit)
+      fail("outline placed at " + rect_text(r));
+
+  if (EffectsWindow* e = ws_.reflex().peek()) {
+    for (QWidget* w : {static_cast<QWidget*>(e->label1()), static_cast<QWidget*>(e->label2())})
+      if (w->width() < 0 || w->height() < 0 || w->parentWidget() != e->result_box(0))
+        fail("effects window frame " + rect_text(w->geometry()));
+  }
+}
+
+// What the window shows of the canvas, read back from the window's backing store, is the
+// canvas image with the visible overlays inverted into it, wherever no other widget or
+// window covers the drawing area.
+void Soak::check_screen() {
+  CanvasWindow* canvas = ws_.canvas().get();
+  CanvasView* view = canvas->paint_bord();
+  QWidget* top = view->window();
+  if (!view->isVisible() || !top->windowHandle() || !top->windowHandle()->isExposed()) return;
+  QWidget* client = view->client();
+  QMdiArea* area = ws_.main_window().area();
+  const auto in_top = [&](QWidget* w, const QRect& r) { return QRect(w->mapTo(top, r.topLeft()), r.size()); };
+  QRegion visible = in_top(view, client->geometry());
+  visible &= in_top(area->viewport(), area->viewport()->rect());
+  QMdiSubWindow* own = canvas->sub_window();
+  if (!own) return;
+  visible &= in_top(area->viewport(), own->geometry());
+  for (QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (child->isVisible()) visible -= in_top(client, child->geometry());
+  bool above = false;
+  for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder)) {
+    if (sub == own) {
+      above = true;
+      continue;
+    }
+    if (above && sub->isVisible()) visible -= in_top(area->viewport(), sub->geometry());
+  }
+  if (visible.isEmpty()) return;
+  const QImage shot = top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage want = view->shown_image();
+  const QPoint origin = client->mapTo(top, QPoint(0, 0));
+  for (const QRect& r : visible) {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      if (y < 0 || y >= shot.height()) continue;
+      const QRgb* got = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+      const int cy = y - origin.y();
+      if (cy < 0 || cy >= want.height()) continue;
+      const QRgb* expect = reinterpret_cast<const QRgb*>(want.constScanLine(cy));
+      for (int x = std::max(0, r.left()); x <= r.right() && x < shot.width(); ++x) {
+        const int cx = x - origin.x();
+        if (cx < 0 || cx >= want.width()) continue;
+        ++screen_pixels_;
+        if ((got[x] & 0xFFFFFF) != (expect[cx] & 0xFFFFFF)) {
+          char buf[160];
+          std::snprintf(buf, sizeof buf,
+                        "the window shows %08x at canvas pixel (%d, %d), the canvas and its overlays %08x",
+                        got[x], cx, cy, expect[cx]);
+          fail(buf);
+        }
+      }
+    }
+  }
+  ++screen_checks_;
+}
+
+void Soak::check_idle() {
+  // As if the program's sleep time had passed with no input.
+  ++idle_checks_;
+  ws_.activity().sleep_now();
+  QCoreApplication::sendPostedEvents();
+  if (ws_.activity().awake()) fail("the program woke up again while idle");
+  for (PollTimer* t : ws_.main_window().findChildren<PollTimer*>())
+    if (t->running()) fail("timer " + name_of(t) + " of " + name_of(t->parent()) + " runs while idle");
+  for (QTimer* t : ws_.main_window().findChildren<QTimer*>())
+    if (t->isActive() && !t->isSingleShot())
+      fail("repeating timer " + name_of(t) + " of " + name_of(t->parent()) + " runs while idle");
+  for (QTimer* t : ws_.findChildren<QTimer*>())
+    if (t->isActive()) fail("workspace timer " + name_of(t) + " runs while idle");
+}
+
+int Soak::run() {
+  QElapsedTimer clock;
+  clock.start();
+  process_window_events();
+  settle();
+  try {
+    check_canvas();
+    check_overlays();
+    for (index_ = 1; index_ <= o_.events; ++index_) {
+      event_.clear();
+      lag_allowed_ = false;
+      QElapsedTimer event_clock;
+      event_clock.start();
+      step();
+      settle();
+      check_canvas();
+      check_overlays();
+      const double ms = event_clock.nsecsElapsed() / 1e6;
+      auto& t = time_by_action_[action_];
+      ++t.first;
+      t.second += ms;
+      if (o_.timings) {
+        slowest_.emplace_back(ms, event_);
+        std::sort(slowest_.begin(), slowest_.end(), std::greater<>());
+        if (slowest_.size() > 12) slowest_.pop_back();
+      }
+      if (index_ % 23 == 0) check_screen();
+      if (index_ % 17 == 0 || rng_.chance(0.02)) {
+        note(" / idle");
+        check_idle();
+      }
+      if (o_.progress > 0 && index_ % o_.progress == 0) {
+        std::printf("soak: %lld events, %.1f s, canvas %dx%d, %d dialogs\n", index_,
+                    clock.elapsed() / 1000.0, ws_.stack().canvas.area().width(),
+                    ws_.stack().canvas.area().height(), dialogs_.asked());
+        std::fflush(stdout);
+      }
+    }
+  } catch (const Failure& f) {
+    std::printf("soak: FAILED at event %lld of seed %llu\n  event: %s\n  check: %s\n", index_,
+                o_.seed, event_.c_str(), f.what.c_str());
+    std::fflush(stdout);
+    return 1;
+  }
+  std::uint64_t hash = 1469598103934665603ull;
+  const QImage& img = ws_.stack().canvas.image();
+  for (int y = 0; y < img.height(); ++y) {
+    const uchar* row = img.constScanLine(y);
+    for (int x = 0; x < img.width() * 4; ++x) hash = (hash ^ row[x]) * 1099511628211ull;
+  }
+  std::printf("soak: %zu controls clicked, %lld lagging events caught up, %lld idle checks, "
+              "%lld screen checks (%lld pixels), %lld pictures refused, %d dialogs, %lld messages, canvas hash %016llx\n",
+              clicked_.size(), lags_, idle_checks_, screen_checks_, screen_pixels_, refused_pictures_, dialogs_.asked(),
+              (long long)dialogs_.messages().size(), (unsigned long long)hash);
+  if (o_.timings) {
+    for (const auto& [a, t] : time_by_action_)
+      std::printf("soak: action %d: %lld events, %.1f ms\n", a, t.first, t.second);
+    for (const auto& [ms, what] : slowest_) std::printf("soak: %.1f ms: %s\n", ms, what.c_str());
+  }
+  std::printf("soak: %lld events, seed %llu, no finding, %.1f s\n", o_.events, o_.seed,
+              clock.elapsed() / 1000.0);
+  return 0;
+}
+
+bool parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    const char* v = nullptr;
+    if (a == "--large") { o.large = true; continue; }
+    if (a == "--timings") { o.timings = true; continue; }
+    if (a == "--events" && (v = value())) o.events = std::atoll(v);
+    else if (a == "--seed" && (v = value())) o.seed = std::strtoull(v, nullptr, 10);
+    else if (a == "--progress" && (v = value())) o.progress = std::atoll(v);
+    else if (a == "--max-picture-mb" && (v = value())) o.max_picture_mb = std::atoll(v);
+    else {
+      std::fprintf(stderr,
+                   "usage: %s [--events N] [--seed S] [--progress K] [--max-picture-mb M] [--large]\n",
+                   argv[0]);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace zorvek::soak
+
+int main(int argc, char** argv) {
+  using namespace zorvek;
+  soak::Options options;
+  if (!soak::parse(argc, argv, options)) return 2;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A window repaints at the next pass of the event loop rather than 5 ms later, so every
+  // event's repaints are done before its checks, however fast the machine.
+  qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+  // The scratch picture file goes to the cache folder: keep it inside the run's folder.
+  QTemporaryDir dir;
+  if (!dir.isValid()) return 2;
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+
+  int code = 0;
+  {
+    QApplication app(argc, argv);
+    set_picture_allocation_limit();
+    QApplication::setApplicationName(QStringLiteral("zorvek"));
+    QApplication::setFont(program_font());
+    QApplication::setFont(control_font(), "QWidget");
+    soak::SoakFiles files;
+    files.make(dir.path(), options.large);
+    soak::Rng dialog_rng(options.seed * 0x9E3779B97F4A7C15ull + 1);
+    soak::SoakDialogs dialogs(dialog_rng, files, options.large);
+    std::printf("soak: %lld events, seed %llu\n", options.events, options.seed);
+    std::fflush(stdout);
+    {
+      Workspace workspace;
+      workspace.start();
+      soak::Soak soak(options, workspace, dialogs);
+      code = soak.run();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return code;
+}
