@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets for a given time: scripts/fuzz.sh <seconds> [load|transfer]
+# (both targets, one after the other, when none is named). Builds them first (clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer) in $ZORVEK_FUZZ_BUILD (default
+# build-fuzz). $ZORVEK_FUZZ_WORKERS processes (default 1) share each target's time.
+#
+# The committed seeds (fuzz/corpus/<target>/) are only read: what the fuzzer finds goes
+# into a work corpus of the build, <build>/fuzz-work/<target>/, which later runs go on
+# from. A failing input is written to <build>/fuzz-out/<target>/ and the run fails; once
+# its fault is fixed, copy the input into fuzz/crashes/<target>/, which the tests replay.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+if [ $# -lt 1 ] || ! [[ "$1" =~ ^[0-9]+$ ]]; then
+  echo "usage: $0 <seconds> [load|transfer]" >&2
+  exit 2
+fi
+seconds="$1"
+targets=("${2:-load}")
+[ $# -lt 2 ] && targets=(load transfer)
+build="${ZORVEK_FUZZ_BUILD:-build-fuzz}"
+jobs="${ZORVEK_JOBS:-$(nproc)}"
+workers="${ZORVEK_FUZZ_WORKERS:-1}"
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZORVEK_SANITIZE=ON -DZORVEK_FUZZ=ON -DZORVEK_BUILD_APP=OFF -DZORVEK_BUILD_BENCH=OFF >/dev/null
+for t in "${targets[@]}"; do
+  cmake --build "$build" -j"$jobs" --target "${t}_fuzz"
+done
+build="$(cd "$build" && pwd)"
+
+export QT_QPA_PLATFORM=offscreen
+export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+status=0
+for t in "${targets[@]}"; do
+  work="$build/fuzz-work/$t"
+  out="$build/fuzz-out/$t"
+  mkdir -p "$work" "$out"
+  rm -f "$out"/fuzz-*.log
+  # Limits: the program takes pictures up to 16384 x 16384 (1 GiB at 4 bytes a pixel),
+  # which a small file can announce and a complete one fill; more than that in one block
+  # is a finding, and the whole process may hold the picture, its converted copy and the
+  # canvas. A picture of that size takes seconds under the sanitizers.
+  args=(-max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 -malloc_limit_mb=1100
+        -timeout=60 -print_final_stats=1 -artifact_prefix="$out/"
+        "$work" "$root/fuzz/corpus/$t" "$root/fuzz/crashes/$t")
+  echo "== $t: $seconds s, $workers worker(s); work corpus $work"
+  start=$(date +%s)
+  if [ "$workers" -gt 1 ]; then
+    # Each job writes its log as fuzz-<n>.log in the folder it runs in.
+    (cd "$out" && "$build/fuzz/${t}_fuzz" -jobs="$workers" -workers="$workers" "${args[@]}" \
+       >/dev/null 2>&1) || status=1
+  else
+    "$build/fuzz/${t}_fuzz" "${args[@]}" >"$out/fuzz-0.log" 2>&1 || status=1
+  fi
+  end=$(date +%s)
+  runs=$(cat "$out"/fuzz-*.log | sed -n 's/^stat::number_of_executed_units: *//p' |
+         awk '{ n += $1 } END { print n + 0 }')
+  echo "$t: $runs executions in $((end - start)) s (logs: $out/fuzz-*.log)"
+  if ls "$out" | grep -qE '^(crash|leak|timeout|oom|slow-unit)-'; then
+    echo "$t: FINDINGS in $out:" && ls "$out" | grep -E '^(crash|leak|timeout|oom|slow-unit)-'
+    status=1
+  fi
+done
+exit "$status"
