@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -233,9 +234,16 @@ QImage load_picture(const QString& path) {
     else
       image.fill(Qt::black);
   }
-  if (!reader.read(&image) || image.isNull() || !within_limit(image.size())) return QImage();
-  return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                       : QImage::Format_RGB32);
+  // A reader may ask for more memory than the file could fill (the icns reader takes an
+  // entry's length as it stands, up to gigabytes); where the system refuses it, Qt throws.
+  // That file is no picture this program can read, not the end of the program.
+  try {
+    if (!reader.read(&image) || image.isNull() || !within_limit(image.size())) return QImage();
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                         : QImage::Format_RGB32);
+  } catch (const std::bad_alloc&) {
+    return QImage();
+  }
 }
 
 bool save_picture(const QImage& image, const QString& path) {

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -289,6 +291,56 @@ TEST_F(PictureFile, HostileFilesGiveNothing) {
     QTemporaryDir dir;
     EXPECT_TRUE(load_picture(h.make(QDir(dir.path()))).isNull());
   }
+}
+
+// An icon file of 206 bytes whose table of contents leads Qt's icns reader to ask for
+// 8 GiB at once.
+QByteArray greedy_icns() {
+  return QByteArray::fromBase64(
+      "aWNucwAAAM5UT0MgAAAAEGljcDQAAAABCGNwNAAAALaJUE5HDQoaCgAAAA1JSERSAAAAEAAAABAI"
+      "BgAAAB/z/2EAAAAJcEhZcwAADsQAAA7EAZUrDhsAAABgSURBVDiNY2RgYPjPzyDwUYBB4AM5mIWB"
+      "X4CBgeEDAwODAlk0C4OAAJRzgYGBQQCKiedDDfgAlSCdRnIBzPQJSGxkG7HLI7lAAc0G4viDMgxI"
+      "w1jCAJ3GLz8ow2DEpQMAtZlpvGkIC+8AAAAASUVORK5CYII=");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The bytes of address space this process maps.
+rlim_t mapped_bytes() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  return rlim_t(statm.readAll().split(' ').value(0).toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(PictureFile, AReaderThatRunsOutOfMemoryGivesNothing) {
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "the address sanitizer does not run under a limit on address space";
+  write_all(path("greedy.icns"), greedy_icns());
+  // In a child process whose address space has room for what it maps and 1 GiB more,
+  // so the reader's request fails.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = mapped_bytes() + (rlim_t(1) << 30);
+    if (mapped_bytes() == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    _exit(load_picture(path("greedy.icns")).isNull() ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(PictureFile, AnAnimationGivesItsFirstFrame) {
