@@ -4,7 +4,7 @@
 // what a full compose of the layer stack gives, that every overlay is where and as large
 // as the model says, and now and then that nothing ticks once the program has gone idle.
 //
-//   zorvek_soak [--events N] [--seed S] [--progress K] [--max-picture-mb M] [--large]
+//   zorvek_soak [--events N] [--seed S] [--progress K] [--max-picture-mb M] [--screen-every K] [--dump DIR] [--no-large] [--timings]
 //
 // Exit code 0 when every check held; on the first failure it prints the event number,
 // the event, the seed and what failed, and exits 1.
@@ -20,7 +20,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QPointer>
+#include <QRubberBand>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -29,7 +31,10 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +44,15 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZORVEK_SOAK_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ZORVEK_SOAK_SANITIZED)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include "copy/copy_frame.h"
 #include "effects/effects_window.h"
@@ -67,13 +81,38 @@
 namespace zorvek::soak {
 namespace {
 
+// What a crash reports: the event being done and the seed.
+char g_crash_note[512] = "before the first event";
+
+void report_crash() {
+  const char head[] = "\nsoak: CRASHED during ";
+  if (write(2, head, sizeof head - 1) < 0) return;
+  if (write(2, g_crash_note, std::strlen(g_crash_note)) < 0) return;
+  if (write(2, "\n", 1) < 0) return;
+}
+
+extern "C" void on_fatal_signal(int sig) {
+  report_crash();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void install_crash_report() {
+#if defined(__SANITIZE_ADDRESS__) || defined(ZORVEK_SOAK_SANITIZED)
+  __sanitizer_set_death_callback(report_crash);
+#endif
+  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, on_fatal_signal);
+}
+
 struct Options {
   long long events = 10000;
   unsigned long long seed = 1;
   long long progress = 1000;
   long long max_picture_mb = 160;
-  bool large = false;
+  bool large = true;
   bool timings = false;
+  long long screen_every = 23;
+  QString dump;  // where a failed screen check leaves its pictures
 };
 
 class Rng {
@@ -244,6 +283,7 @@ class Soak {
   void wheel(QWidget* w, QPointF p, int dy, Qt::KeyboardModifiers mods = Qt::NoModifier);
   void type_text(QWidget* w, const QString& text, bool replace);
   QPointF point_in(QWidget* w, double outside = 0);
+  QPointF random_step(int left, int right, int up, int down);
   Qt::MouseButton random_button();
   Qt::KeyboardModifiers random_mods();
   QString random_text();
@@ -264,6 +304,8 @@ class Soak {
   bool lag_allowed_ = false;
   long long index_ = 0;
   std::map<std::string, long long> clicked_;
+  std::set<std::string> seen_buttons_;
+  std::vector<std::string> history_;  // the last few events, for a failure's report
   long long lags_ = 0;
   long long idle_checks_ = 0;
   long long screen_checks_ = 0;
@@ -274,6 +316,14 @@ class Soak {
   std::map<int, std::pair<long long, double>> time_by_action_;
   std::vector<std::pair<double, std::string>> slowest_;
 };
+
+std::string mods_text(Qt::KeyboardModifiers m) {
+  std::string s;
+  if (m & Qt::ShiftModifier) s += " shift";
+  if (m & Qt::ControlModifier) s += " ctrl";
+  if (m & Qt::AltModifier) s += " alt";
+  return s;
+}
 
 std::string Soak::name_of(const QObject* o) const {
   if (!o) return "(null)";
@@ -353,8 +403,17 @@ void Soak::type_text(QWidget* w, const QString& text, bool replace) {
 
 QPointF Soak::point_in(QWidget* w, double outside) {
   const double mx = w->width() * outside, my = w->height() * outside;
-  return QPointF(-mx + rng_.unit() * (w->width() + 2 * mx),
-                 -my + rng_.unit() * (w->height() + 2 * my));
+  const double x = -mx + rng_.unit() * (w->width() + 2 * mx);
+  return QPointF(x, -my + rng_.unit() * (w->height() + 2 * my));
+}
+
+// A step of whole pixels plus a fraction, within [-left, right] x [-up, down].
+QPointF Soak::random_step(int left, int right, int up, int down) {
+  const int whole_x = rng_.range(-left, right);
+  const double dx = whole_x + rng_.unit();
+  const int whole_y = rng_.range(-up, down);
+  const double dy = whole_y + rng_.unit();
+  return QPointF(dx, dy);
 }
 
 Qt::MouseButton Soak::random_button() {
@@ -411,7 +470,15 @@ void Soak::may_lag(QWidget* w) {
 void Soak::act_click_button() {
   std::vector<QAbstractButton*> buttons = visible_widgets<QAbstractButton>();
   if (buttons.empty()) return;
+  for (QAbstractButton* seen : buttons) seen_buttons_.insert(name_of(seen));
+  // Of two buttons drawn, the one clicked less often so far: every button gets its turn.
   QAbstractButton* b = rng_.pick(buttons);
+  QAbstractButton* other = rng_.pick(buttons);
+  const auto clicks = [this](QAbstractButton* button) {
+    const auto it = clicked_.find(name_of(button));
+    return it == clicked_.end() ? 0 : it->second;
+  };
+  if (clicks(other) < clicks(b)) b = other;
   const std::string name = name_of(b);
   note("click " + name);
   ++clicked_[name];
@@ -450,11 +517,14 @@ void Soak::act_canvas_stroke() {
   const Qt::MouseButton b = random_button();
   Qt::MouseButtons held = b;
   const Qt::KeyboardModifiers mods = random_mods();
-  const int moves = rng_.weighted({10, 50, 30, 10}) * 4 + rng_.below(4);
+  // Draws happen one per statement, so every compiler makes the same run of a seed.
+  const int move_band = rng_.weighted({10, 50, 30, 10});
+  const int moves = move_band * 4 + rng_.below(4);
   const int shape = rng_.weighted({70, 10, 10, 10});  // stroke, press only, release only, double
   note("canvas " + std::string(shape == 0 ? "stroke" : shape == 1 ? "press" : shape == 2 ? "release" : "double-click") +
        " button " + std::to_string(int(b)) + " moves " + std::to_string(moves));
-  lag_allowed_ = true;
+  // Only a press left held leaves its drawing for the next compose; a release composes.
+  lag_allowed_ = shape == 1;
   QPointF p = point_in(view, 0.02);
   if (shape == 3) {
     mouse(w, QEvent::MouseButtonPress, p, b, b, mods);
@@ -471,7 +541,7 @@ void Soak::act_canvas_stroke() {
   }
   for (int i = 0; i < moves && w; ++i) {
     if (rng_.chance(0.7))
-      p += QPointF(rng_.range(-40, 40) + rng_.unit(), rng_.range(-40, 40) + rng_.unit());
+      p += random_step(40, 40, 40, 40);
     else
       p = point_in(view, 0.1);
     mouse(w, QEvent::MouseMove, p, Qt::NoButton, shape == 2 ? Qt::NoButton : held, mods);
@@ -512,8 +582,7 @@ void Soak::act_overlay_drag() {
     // then throw it far off the canvas.
     const int reach = !grows && rng_.chance(0.05) ? 5000 : 60;
     const bool wide = grows && grows->width > 2500, tall = grows && grows->height > 2500;
-    p = QPointF(p.x() + rng_.range(-reach, wide ? reach / 2 : reach) + rng_.unit(),
-                p.y() + rng_.range(-reach, tall ? reach / 2 : reach) + rng_.unit());
+    p += random_step(reach, wide ? reach / 2 : reach, reach, tall ? reach / 2 : reach);
     mouse(w, QEvent::MouseMove, p, Qt::NoButton, b);
   }
   mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
@@ -606,7 +675,8 @@ void Soak::act_slider() {
       break;
     }
     case 1: {
-      const int dy = (rng_.chance(0.5) ? 1 : -1) * 120 * rng_.range(1, 3);
+      const int sign = rng_.chance(0.5) ? 1 : -1;
+      const int dy = sign * 120 * rng_.range(1, 3);
       note(" wheel " + std::to_string(dy));
       wheel(s, point_in(s), dy);
       break;
@@ -633,8 +703,10 @@ void Soak::act_raw_event() {
   QPointer<QWidget> w(rng_.pick(all));
   const QPointF p = point_in(w, 0.05);
   const Qt::KeyboardModifiers mods = random_mods();
-  may_lag(w);
-  switch (rng_.below(6)) {
+  const int kind = rng_.below(6);
+  // On the canvas only a press lags (the release, move or wheel that follows composes).
+  if (kind == 0 || kind == 5 || w != ws_.canvas().get()->paint_bord()) may_lag(w);
+  switch (kind) {
     case 0: {
       // A press left held only where nothing starts a timer of its own (auto-repeat,
       // drag start) on it.
@@ -649,25 +721,27 @@ void Soak::act_raw_event() {
     }
     case 1: {
       const Qt::MouseButton b = random_button();
-      note("raw release " + name_of(w) + " button " + std::to_string(int(b)));
+      note("raw release" + mods_text(mods) + " " + name_of(w) + " button " + std::to_string(int(b)));
       mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton, mods);
       break;
     }
     case 2: {
       const Qt::MouseButtons held = rng_.chance(0.5) ? Qt::NoButton : Qt::MouseButtons(random_button());
-      note("raw move " + name_of(w));
+      note("raw move" + mods_text(mods) + " " + name_of(w));
       mouse(w, QEvent::MouseMove, p, Qt::NoButton, held, mods);
       break;
     }
     case 3: {
-      const int dy = rng_.range(-3, 3) * 120 + (rng_.chance(0.2) ? rng_.range(-60, 60) : 0);
-      note("raw wheel " + name_of(w) + " " + std::to_string(dy));
+      const int notches = rng_.range(-3, 3);
+      const int fine = rng_.chance(0.2) ? rng_.range(-60, 60) : 0;
+      const int dy = notches * 120 + fine;
+      note("raw wheel" + mods_text(mods) + " " + name_of(w) + " " + std::to_string(dy));
       wheel(w, p, dy, mods);
       break;
     }
     case 4: {
       const Qt::MouseButton b = random_button();
-      note("raw click " + name_of(w) + " button " + std::to_string(int(b)));
+      note("raw click" + mods_text(mods) + " " + name_of(w) + " button " + std::to_string(int(b)));
       click(w, p, b);
       break;
     }
@@ -679,11 +753,11 @@ void Soak::act_raw_event() {
                                  Qt::Key_PageDown, Qt::Key_F1, Qt::Key_F4, Qt::Key_Insert};
       if (rng_.chance(0.4)) {
         const QString t = QString(QChar(char16_t(rng_.range(32, 126))));
-        note("raw key '" + t.toStdString() + "' to " + name_of(w));
+        note("raw key '" + t.toStdString() + "'" + mods_text(mods) + " to " + name_of(w));
         key(w, 0, mods, t);
       } else {
         const int k = keys[rng_.below(int(std::size(keys)))];
-        note("raw key " + std::to_string(k) + " to " + name_of(w));
+        note("raw key " + std::to_string(k) + mods_text(mods) + " to " + name_of(w));
         key(w, k, mods, k == Qt::Key_Space ? QStringLiteral(" ") : QString());
       }
       break;
@@ -720,7 +794,8 @@ void Soak::act_window_drag() {
   QPointer<QMdiSubWindow> sub(rng_.pick(subs));
   note("title bar " + name_of(sub->widget()));
   // The caption strip, where the sub-window itself takes the pointer.
-  QPointF p(rng_.range(20, std::max(21, sub->width() - 60)), rng_.range(2, 18));
+  const int px = rng_.range(20, std::max(21, sub->width() - 60));
+  QPointF p(px, rng_.range(2, 18));
   if (rng_.chance(0.15)) {
     note(" double-click");
     mouse(sub, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
@@ -732,7 +807,8 @@ void Soak::act_window_drag() {
   mouse(sub, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
   const int moves = rng_.range(1, 5);
   for (int i = 0; i < moves && sub; ++i) {
-    p += QPointF(rng_.range(-150, 150), rng_.range(-100, 100));
+    const int dx = rng_.range(-150, 150);
+    p += QPointF(dx, rng_.range(-100, 100));
     mouse(sub, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
   }
   mouse(sub, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
@@ -777,7 +853,8 @@ void Soak::act_new_picture() {
 void Soak::act_resize_main() {
   MainWindow& main = ws_.main_window();
   if (rng_.chance(0.5)) {
-    const QSize s(rng_.range(300, 2200), rng_.range(200, 1400));
+    const int width = rng_.range(300, 2200);
+    const QSize s(width, rng_.range(200, 1400));
     note("main window " + std::to_string(s.width()) + "x" + std::to_string(s.height()));
     main.showNormal();
     main.resize(s);
@@ -921,6 +998,7 @@ void Soak::check_canvas() {
   // The event may leave the canvas behind; the program's own compose must catch up.
   ++lags_;
   ws_.compose();
+  process_window_events();
   if (!matches(diff)) fail("after a compose the canvas is not a full compose of the layer stack: " + diff);
 }
 
@@ -1033,13 +1111,19 @@ void Soak::check_screen() {
   visible &= in_top(area->viewport(), own->geometry());
   for (QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (child->isVisible()) visible -= in_top(client, child->geometry());
+  // Whatever the area stacks above the canvas window covers it: other windows, and the
+  // highlight (a rubber band over the area) it shows while Ctrl+Tab picks a window.
+  for (QRubberBand* band : top->findChildren<QRubberBand*>())
+    if (band->isVisible()) visible -= in_top(band->parentWidget(), band->geometry());
   bool above = false;
-  for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder)) {
-    if (sub == own) {
+  for (QObject* o : area->viewport()->children()) {
+    QWidget* sibling = qobject_cast<QWidget*>(o);
+    if (!sibling) continue;
+    if (sibling == own) {
       above = true;
       continue;
     }
-    if (above && sub->isVisible()) visible -= in_top(area->viewport(), sub->geometry());
+    if (above && sibling->isVisible()) visible -= in_top(area->viewport(), sibling->geometry());
   }
   if (visible.isEmpty()) return;
   const QImage shot = top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
@@ -1061,7 +1145,30 @@ void Soak::check_screen() {
           std::snprintf(buf, sizeof buf,
                         "the window shows %08x at canvas pixel (%d, %d), the canvas and its overlays %08x",
                         got[x], cx, cy, expect[cx]);
-          fail(buf);
+          if (!o_.dump.isEmpty()) {
+            shot.save(o_.dump + QStringLiteral("/screen.png"));
+            want.save(o_.dump + QStringLiteral("/canvas_and_overlays.png"));
+            QImage mask(shot.size(), QImage::Format_RGB32);
+            mask.fill(Qt::black);
+            QPainter painter(&mask);
+            for (const QRect& m : visible) painter.fillRect(m, Qt::white);
+            painter.fillRect(QRect(x - 2, y - 2, 5, 5), Qt::red);
+            painter.end();
+            mask.save(o_.dump + QStringLiteral("/compared.png"));
+          }
+          QWidget* at = top->childAt(QPoint(x, y));
+          std::string windows;
+          for (QObject* o : area->viewport()->children()) {
+            QWidget* sub = qobject_cast<QWidget*>(o);
+            if (!sub) continue;
+            QMdiSubWindow* mdi = qobject_cast<QMdiSubWindow*>(sub);
+            windows.append(" ").append(name_of(mdi ? mdi->widget() : sub));
+            windows.append(sub->isVisible() ? " shown " : " hidden ");
+            windows.append(rect_text(in_top(area->viewport(), sub->geometry())));
+          }
+          std::string what(buf);
+          what.append("; the window has ").append(name_of(at)).append(" there; the area holds, bottom up:");
+          fail(what.append(windows));
         }
       }
     }
@@ -1075,7 +1182,11 @@ void Soak::check_idle() {
   ws_.activity().sleep_now();
   QCoreApplication::sendPostedEvents();
   if (ws_.activity().awake()) fail("the program woke up again while idle");
-  for (PollTimer* t : ws_.main_window().findChildren<PollTimer*>())
+  const QList<PollTimer*> timers = ws_.main_window().findChildren<PollTimer*>();
+  // The four start-up windows have five timers between them: a check that finds fewer
+  // looks in the wrong place.
+  if (timers.size() < 5) fail("only " + std::to_string(timers.size()) + " program timers found");
+  for (PollTimer* t : timers)
     if (t->running()) fail("timer " + name_of(t) + " of " + name_of(t->parent()) + " runs while idle");
   for (QTimer* t : ws_.main_window().findChildren<QTimer*>())
     if (t->isActive() && !t->isSingleShot())
@@ -1097,7 +1208,10 @@ int Soak::run() {
       lag_allowed_ = false;
       QElapsedTimer event_clock;
       event_clock.start();
+      std::snprintf(g_crash_note, sizeof g_crash_note, "event %lld of seed %llu", index_, o_.seed);
       step();
+      std::snprintf(g_crash_note, sizeof g_crash_note, "event %lld of seed %llu: %.400s", index_,
+                    o_.seed, event_.c_str());
       settle();
       check_canvas();
       check_overlays();
@@ -1110,11 +1224,13 @@ int Soak::run() {
         std::sort(slowest_.begin(), slowest_.end(), std::greater<>());
         if (slowest_.size() > 12) slowest_.pop_back();
       }
-      if (index_ % 23 == 0) check_screen();
+      if (index_ % o_.screen_every == 0) check_screen();
       if (index_ % 17 == 0 || rng_.chance(0.02)) {
         note(" / idle");
         check_idle();
       }
+      history_.push_back(std::to_string(index_) + ": " + event_);
+      if (history_.size() > 8) history_.erase(history_.begin());
       if (o_.progress > 0 && index_ % o_.progress == 0) {
         std::printf("soak: %lld events, %.1f s, canvas %dx%d, %d dialogs\n", index_,
                     clock.elapsed() / 1000.0, ws_.stack().canvas.area().width(),
@@ -1125,6 +1241,8 @@ int Soak::run() {
   } catch (const Failure& f) {
     std::printf("soak: FAILED at event %lld of seed %llu\n  event: %s\n  check: %s\n", index_,
                 o_.seed, event_.c_str(), f.what.c_str());
+    std::printf("  events before it:\n");
+    for (const std::string& h : history_) std::printf("    %s\n", h.c_str());
     std::fflush(stdout);
     return 1;
   }
@@ -1138,6 +1256,10 @@ int Soak::run() {
               "%lld screen checks (%lld pixels), %lld pictures refused, %d dialogs, %lld messages, canvas hash %016llx\n",
               clicked_.size(), lags_, idle_checks_, screen_checks_, screen_pixels_, refused_pictures_, dialogs_.asked(),
               (long long)dialogs_.messages().size(), (unsigned long long)hash);
+  std::string never;
+  for (const std::string& name : seen_buttons_)
+    if (!clicked_.count(name)) never += " " + name;
+  if (!never.empty()) std::printf("soak: buttons seen but never clicked:%s\n", never.c_str());
   if (o_.timings) {
     for (const auto& [a, t] : time_by_action_)
       std::printf("soak: action %d: %lld events, %.1f ms\n", a, t.first, t.second);
@@ -1153,15 +1275,17 @@ bool parse(int argc, char** argv, Options& o) {
     const std::string a = argv[i];
     const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* v = nullptr;
-    if (a == "--large") { o.large = true; continue; }
+    if (a == "--no-large") { o.large = false; continue; }
     if (a == "--timings") { o.timings = true; continue; }
     if (a == "--events" && (v = value())) o.events = std::atoll(v);
     else if (a == "--seed" && (v = value())) o.seed = std::strtoull(v, nullptr, 10);
     else if (a == "--progress" && (v = value())) o.progress = std::atoll(v);
+    else if (a == "--dump" && (v = value())) o.dump = QString::fromLocal8Bit(v);
+    else if (a == "--screen-every" && (v = value())) o.screen_every = std::max(1LL, std::atoll(v));
     else if (a == "--max-picture-mb" && (v = value())) o.max_picture_mb = std::atoll(v);
     else {
       std::fprintf(stderr,
-                   "usage: %s [--events N] [--seed S] [--progress K] [--max-picture-mb M] [--large]\n",
+                   "usage: %s [--events N] [--seed S] [--progress K] [--max-picture-mb M] [--screen-every K] [--dump DIR] [--no-large] [--timings]\n",
                    argv[0]);
       return false;
     }
@@ -1176,6 +1300,7 @@ int main(int argc, char** argv) {
   using namespace zorvek;
   soak::Options options;
   if (!soak::parse(argc, argv, options)) return 2;
+  soak::install_crash_report();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // A window repaints at the next pass of the event loop rather than 5 ms later, so every
   // event's repaints are done before its checks, however fast the machine.
