@@ -59,6 +59,14 @@ void open_background(LayerStack& stack, const QImage& picture) {
 
 }  // namespace
 
+// One block larger than the largest picture (1 GiB) is refused, as a machine that cannot
+// give it would refuse it: some readers ask for what a header says before reading it, and
+// the program must come through that with the file refused. The fuzzer then reports only
+// what the process really holds (-rss_limit_mb).
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=1100";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** argv) {
   fuzz::start_application((*argv)[0]);
   static World w;
