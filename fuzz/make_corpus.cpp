@@ -114,7 +114,13 @@ void load_seeds() {
   put("lzw.tif", write_as(opaque, "tiff", [](QImageWriter& w) { w.setCompression(1); }));
   put("alpha.tif", write_as(alpha, "tiff", [](QImageWriter& w) { w.setCompression(1); }));
   put("mono.tif", write_as(mono, "tiff"));
-  put("indexed.tif", write_as(indexed, "tiff"));
+  {
+    // The TIFF writer always writes 256 palette entries, whatever lies past the table:
+    // a full table keeps the file the same from run to run.
+    QImage full = indexed;
+    full.setColorCount(256);
+    put("indexed.tif", write_as(full, "tiff"));
+  }
   put("grey.tif", write_as(grey, "tiff"));
 
   // meta file: no reader takes it
