@@ -6,8 +6,9 @@
 #
 # The committed seeds (fuzz/corpus/<target>/) are only read: what the fuzzer finds goes
 # into a work corpus of the build, <build>/fuzz-work/<target>/, which later runs go on
-# from. A failing input is written to <build>/fuzz-out/<target>/ and the run fails; once
-# its fault is fixed, copy the input into fuzz/crashes/<target>/, which the tests replay.
+# from. Each run's logs and failing inputs go to <build>/fuzz-out/<target>/<time>/; a
+# failing input fails the run. Once its fault is fixed, copy the input into
+# fuzz/crashes/<target>/, which the tests replay.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -34,13 +35,13 @@ export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 status=0
 for t in "${targets[@]}"; do
   work="$build/fuzz-work/$t"
-  out="$build/fuzz-out/$t"
+  out="$build/fuzz-out/$t/$(date +%Y%m%d-%H%M%S)"
   mkdir -p "$work" "$out"
-  rm -f "$out"/fuzz-*.log
   # Limits: the program takes pictures up to 16384 x 16384 (1 GiB at 4 bytes a pixel),
-  # which a small file can announce and a complete one fill; more than that in one block
-  # is a finding, and the whole process may hold the picture, its converted copy and the
-  # canvas. A picture of that size takes seconds under the sanitizers.
+  # which a small file can announce and a complete one fill, and the process may hold the
+  # picture, its converted copy and the canvas at once; a picture of that size takes
+  # seconds under the sanitizers. A larger block is a finding (the load target's
+  # allocator refuses it instead, and the program has to come through that).
   args=(-max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 -malloc_limit_mb=1100
         -timeout=60 -print_final_stats=1 -artifact_prefix="$out/"
         "$work" "$root/fuzz/corpus/$t" "$root/fuzz/crashes/$t")
