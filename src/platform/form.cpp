@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <algorithm>
+#include <limits>
 
 namespace zorvek {
 
@@ -36,6 +37,21 @@ QPoint area_scroll(const QMdiSubWindow* sub) {
   const QMdiArea* area = sub ? sub->mdiArea() : nullptr;
   if (!area) return QPoint();
   return QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+}
+
+// A window dragged far off an area that has scrolled after it lies beyond int in the
+// contents: places are summed in 64 bits and saturated.
+int saturated(qint64 v) {
+  return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(),
+                                std::numeric_limits<int>::max()));
+}
+QPoint contents_place(QPoint in_viewport, QPoint scroll) {
+  return QPoint(saturated(qint64(in_viewport.x()) + scroll.x()),
+                saturated(qint64(in_viewport.y()) + scroll.y()));
+}
+QPoint viewport_place(QPoint in_contents, QPoint scroll) {
+  return QPoint(saturated(qint64(in_contents.x()) - scroll.x()),
+                saturated(qint64(in_contents.y()) - scroll.y()));
 }
 
 }  // namespace
@@ -73,7 +89,7 @@ void Form::set_top(int top) { move_to(left_, top); }
 void Form::move_to(int left, int top) {
   left_ = left;
   top_ = top;
-  if (sub_) sub_->move(QPoint(left_, top_) - area_scroll(sub_));
+  if (sub_) sub_->move(viewport_place(QPoint(left_, top_), area_scroll(sub_)));
 }
 
 void Form::set_outer_size(int width, int height) {
@@ -114,7 +130,7 @@ void Form::attach(QMdiArea* area) {
   // Position and size are set explicitly, so the area never places the window itself
   // (it would when it is first shown).
   sub->resize(size() + style_frame(sub));
-  sub->move(QPoint(left_, top_) - area_scroll(sub));
+  sub->move(viewport_place(QPoint(left_, top_), area_scroll(sub)));
   sub->installEventFilter(this);
 }
 
@@ -122,7 +138,7 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
   // The type first: the sub-window also sends events while it is being destroyed, when
   // it is no longer a QMdiSubWindow and sub_ must not be read as one.
   if (event->type() == QEvent::Move && watched == sub_) {
-    const QPoint p = sub_->pos() + area_scroll(sub_);
+    const QPoint p = contents_place(sub_->pos(), area_scroll(sub_));
     left_ = p.x();
     top_ = p.y();
   }

@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -153,6 +156,32 @@ TEST_F(FormTest, PositionIsKeptWhenTheAreaShowsLater) {
   f->set_left(0);
   EXPECT_EQ(f->sub_window()->pos(), QPoint(0, 215));
   EXPECT_EQ(f->left(), 0);
+}
+
+TEST_F(FormTest, PlaceFarOffTheScrolledAreaSaturates) {
+  // Far to the left of an area scrolled far to the right: the window's place in the
+  // viewport (its place in the contents less the scroll) lies beyond int. The form sums
+  // in 64 bits and saturates; an int sum would overflow (and stop a sanitizer build).
+  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area_->show();
+  auto s = slot();
+  CountingForm* f = s.get();
+  f->show_form();
+  auto far = std::make_unique<QWidget>();
+  far->resize(100, 100);
+  QMdiSubWindow* far_sub = area_->addSubWindow(far.release());
+  far_sub->show();
+  far_sub->move(1'900'000'000, 10);
+  QCoreApplication::processEvents();
+  QScrollBar* bar = area_->horizontalScrollBar();
+  ASSERT_GE(bar->maximum(), 1'000'000'000);
+  bar->setValue(1'000'000'000);
+  ASSERT_EQ(bar->value(), 1'000'000'000);
+  f->set_left(std::numeric_limits<int>::min() + 5);
+  // The area may scroll again; the form's place is where the window then stands.
+  const qint64 place = qint64(f->sub_window()->x()) + bar->value();
+  EXPECT_EQ(f->left(), int(std::clamp<qint64>(place, std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::max())));
 }
 
 TEST_F(FormTest, FirstUseLoadsOnceAndHidingLoadsHidden) {
