@@ -1,13 +1,22 @@
 // The soak run: the whole program on the offscreen platform, driven by a seeded stream
 // of pointer, wheel and keyboard events, clicks, field edits with hostile texts and
-// dialog answers, across every window. After every event it checks that the canvas is
-// what a full compose of the layer stack gives, that every overlay is where and as large
-// as the model says, and now and then that nothing ticks once the program has gone idle.
+// dialog answers (cancels, missing, broken, huge and non-file pictures), across every
+// window, side windows opened and closed. After every event it checks that the canvas
+// is what a full compose of the layer stack gives and that every overlay is where and
+// as large as the model says; now and then that the window shows the canvas and its
+// overlays, and that nothing runs once the program has gone idle.
 //
-//   zorvek_soak [--events N] [--seed S] [--progress K] [--max-picture-mb M] [--screen-every K] [--dump DIR] [--no-large] [--timings]
+//   zorvek_soak [--events N] [--seed S] [--progress K] [--max-picture-mb M]
+//               [--screen-every K] [--dump DIR] [--no-large] [--timings]
 //
+// --max-picture-mb caps the new pictures (beyond it the dialog is refused as by a full
+// memory), --screen-every sets how often the window is read back, --dump keeps the
+// pictures of a failed screen check, --no-large leaves out the big picture file, and
+// --timings reports where the time went. A seed makes the same run in every build.
 // Exit code 0 when every check held; on the first failure it prints the event number,
-// the event, the seed and what failed, and exits 1.
+// the event, the seed, what failed and the events before it, and exits 1.
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -30,9 +39,6 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -123,7 +129,9 @@ class Rng {
   bool chance(double p) { return unit() < p; }
   double unit() { return double(gen_() >> 11) * (1.0 / 9007199254740992.0); }
   template <class T>
-  const T& pick(const std::vector<T>& v) { return v[std::size_t(below(int(v.size())))]; }
+  const T& pick(const std::vector<T>& v) {
+    return v[std::size_t(below(int(v.size())))];
+  }
   // An index drawn by the weights.
   int weighted(const std::vector<int>& weights) {
     int total = 0;
@@ -142,28 +150,27 @@ class Rng {
 
 // Texts typed into fields: numbers a user may type and many they should not.
 QStringList hostile_texts() {
-  QStringList t = {QString(), QStringLiteral("-0"), QStringLiteral("1e999"),
-                   QStringLiteral("-1e999"), QStringLiteral("nan"), QStringLiteral("inf"),
-                   QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("1.5"),
-                   QStringLiteral("  12abc"), QStringLiteral("0x1F"), QStringLiteral("1.2.3"),
-                   QStringLiteral("2147483648"), QStringLiteral("-2147483649"),
-                   QStringLiteral("99999999999999999999"), QStringLiteral("32768"),
-                   QStringLiteral("1e-320"), QStringLiteral("+7"), QStringLiteral("&&&&"),
-                   QStringLiteral("&a&b&"), QStringLiteral("\t\t3"),
-                   QStringLiteral("line one\r\nline two\rthree\nfour"),
-                   // Right to left, mixed direction and direction overrides.
-                   QStringLiteral("\u05E9\u05DC\u05D5\u05DD 123"),
-                   QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0661\u0662"),
-                   QStringLiteral("\u202E12345\u202C"), QStringLiteral("abc\u200F\u200Edef"),
-                   // Combining marks piled on one base, alone, and on digits.
-                   QStringLiteral("e\u0301\u0302\u0303\u0304\u0305\u0306\u0307\u0308"),
-                   QStringLiteral("\u0301\u0301\u0301"), QStringLiteral("5\u20DD\u0336"),
-                   QStringLiteral("Z\u0351\u0352\u0353\u0354\u0355\u0356\u0357\u0358\u0359"),
-                   // Outside the basic plane, a lone surrogate, nulls and controls.
-                   QStringLiteral("\U0001F600\U0001F3A8"), QString(QChar(0xD800)) + QStringLiteral("9"),
-                   QString(QChar(0)) + QStringLiteral("4") + QString(QChar(0)),
-                   QStringLiteral("\u0007\u001B[31m"), QStringLiteral("\uFEFF8"),
-                   QStringLiteral("\uFF11\uFF12"), QStringLiteral("\u0663\u0664")};
+  QStringList t = {
+      QString(), QStringLiteral("-0"), QStringLiteral("1e999"), QStringLiteral("-1e999"),
+      QStringLiteral("nan"), QStringLiteral("inf"), QStringLiteral("0"), QStringLiteral("-1"),
+      QStringLiteral("1.5"), QStringLiteral("  12abc"), QStringLiteral("0x1F"),
+      QStringLiteral("1.2.3"), QStringLiteral("2147483648"), QStringLiteral("-2147483649"),
+      QStringLiteral("99999999999999999999"), QStringLiteral("32768"), QStringLiteral("1e-320"),
+      QStringLiteral("+7"), QStringLiteral("&&&&"), QStringLiteral("&a&b&"),
+      QStringLiteral("\t\t3"), QStringLiteral("line one\r\nline two\rthree\nfour"),
+      // Right to left, mixed direction and direction overrides.
+      QStringLiteral("\u05E9\u05DC\u05D5\u05DD 123"),
+      QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0661\u0662"),
+      QStringLiteral("\u202E12345\u202C"), QStringLiteral("abc\u200F\u200Edef"),
+      // Combining marks piled on one base, alone, and on digits.
+      QStringLiteral("e\u0301\u0302\u0303\u0304\u0305\u0306\u0307\u0308"),
+      QStringLiteral("\u0301\u0301\u0301"), QStringLiteral("5\u20DD\u0336"),
+      QStringLiteral("Z\u0351\u0352\u0353\u0354\u0355\u0356\u0357\u0358\u0359"),
+      // Outside the basic plane, a lone surrogate, nulls and controls.
+      QStringLiteral("\U0001F600\U0001F3A8"), QString(QChar(0xD800)) + QStringLiteral("9"),
+      QString(QChar(0)) + QStringLiteral("4") + QString(QChar(0)),
+      QStringLiteral("\u0007\u001B[31m"), QStringLiteral("\uFEFF8"), QStringLiteral("\uFF11\uFF12"),
+      QStringLiteral("\u0663\u0664")};
   t.append(QString(4000, QLatin1Char('9')));
   t.append(QStringLiteral("-") + QString(4000, QLatin1Char('1')));
   t.append(QStringLiteral("0.") + QString(4000, QLatin1Char('0')) + QStringLiteral("1"));
@@ -197,18 +204,34 @@ class SoakDialogs : public testing::ScriptedDialogs {
     switch (r.kind) {
       case DialogKind::open:
         switch (rng_.weighted({20, 40, 30, large_ ? 2 : 0, 8})) {
-          case 0: cancel(); break;
-          case 1: answer_file(rng_.pick(good()), index); break;
-          case 2: answer_file(rng_.pick(refused()), index); break;
-          case 3: answer_file(files_.large, index); break;
-          default: answer_file(rng_.pick(saved()), index); break;
+          case 0:
+            cancel();
+            break;
+          case 1:
+            answer_file(rng_.pick(good()), index);
+            break;
+          case 2:
+            answer_file(rng_.pick(refused()), index);
+            break;
+          case 3:
+            answer_file(files_.large, index);
+            break;
+          default:
+            answer_file(rng_.pick(saved()), index);
+            break;
         }
         break;
       case DialogKind::save:
         switch (rng_.weighted({25, 60, 15})) {
-          case 0: cancel(); break;
-          case 1: answer_file(rng_.pick(saved()), index); break;
-          default: answer_file(rng_.pick(bad_saves()), index); break;
+          case 0:
+            cancel();
+            break;
+          case 1:
+            answer_file(rng_.pick(saved()), index);
+            break;
+          default:
+            answer_file(rng_.pick(bad_saves()), index);
+            break;
         }
         break;
       case DialogKind::colour:
@@ -217,7 +240,8 @@ class SoakDialogs : public testing::ScriptedDialogs {
         else
           answer_colour(rng_.chance(0.05) ? Colour(0) : Colour(rng_.below(1 << 24)));
         break;
-      case DialogKind::message: break;
+      case DialogKind::message:
+        break;
     }
   }
   std::vector<QString> list(const QStringList& l) const { return {l.begin(), l.end()}; }
@@ -279,7 +303,8 @@ class Soak {
              Qt::MouseButtons held, Qt::KeyboardModifiers mods = Qt::NoModifier);
   void click(QWidget* w, QPointF p, Qt::MouseButton button = Qt::LeftButton);
   void click_centre(QWidget* w) { click(w, QRectF(w->rect()).center()); }
-  void key(QWidget* w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {});
+  void key(QWidget* w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier,
+           const QString& text = {});
   void wheel(QWidget* w, QPointF p, int dy, Qt::KeyboardModifiers mods = Qt::NoModifier);
   void type_text(QWidget* w, const QString& text, bool replace);
   QPointF point_in(QWidget* w, double outside = 0);
@@ -418,9 +443,12 @@ QPointF Soak::random_step(int left, int right, int up, int down) {
 
 Qt::MouseButton Soak::random_button() {
   switch (rng_.weighted({80, 15, 5})) {
-    case 0: return Qt::LeftButton;
-    case 1: return Qt::RightButton;
-    default: return Qt::MiddleButton;
+    case 0:
+      return Qt::LeftButton;
+    case 1:
+      return Qt::RightButton;
+    default:
+      return Qt::MiddleButton;
   }
 }
 
@@ -434,17 +462,23 @@ Qt::KeyboardModifiers Soak::random_mods() {
 
 QString Soak::random_text() {
   switch (rng_.weighted({40, 35, 25})) {
-    case 0: return texts_[rng_.below(int(texts_.size()))];
-    case 1: return QString::number(rng_.range(-50, 600));
+    case 0:
+      return texts_[rng_.below(int(texts_.size()))];
+    case 1:
+      return QString::number(rng_.range(-50, 600));
     default: {
       QString s;
       const int n = rng_.range(1, 12);
       for (int i = 0; i < n; ++i) {
         const int kind = rng_.below(4);
-        if (kind == 0) s += QChar(u'0' + rng_.below(10));
-        else if (kind == 1) s += QChar(u'a' + rng_.below(26));
-        else if (kind == 2) s += QChar(char16_t(0x0590 + rng_.below(0x70)));
-        else s += QChar(char16_t(0x0300 + rng_.below(0x70)));
+        if (kind == 0)
+          s += QChar(u'0' + rng_.below(10));
+        else if (kind == 1)
+          s += QChar(u'a' + rng_.below(26));
+        else if (kind == 2)
+          s += QChar(char16_t(0x0590 + rng_.below(0x70)));
+        else
+          s += QChar(char16_t(0x0300 + rng_.below(0x70)));
       }
       return s;
     }
@@ -521,7 +555,11 @@ void Soak::act_canvas_stroke() {
   const int move_band = rng_.weighted({10, 50, 30, 10});
   const int moves = move_band * 4 + rng_.below(4);
   const int shape = rng_.weighted({70, 10, 10, 10});  // stroke, press only, release only, double
-  note("canvas " + std::string(shape == 0 ? "stroke" : shape == 1 ? "press" : shape == 2 ? "release" : "double-click") +
+  note("canvas " +
+       std::string(shape == 0   ? "stroke"
+                   : shape == 1 ? "press"
+                   : shape == 2 ? "release"
+                                : "double-click") +
        " button " + std::to_string(int(b)) + " moves " + std::to_string(moves));
   // Only a press left held leaves its drawing for the next compose; a release composes.
   lag_allowed_ = shape == 1;
@@ -559,7 +597,8 @@ void Soak::act_overlay_drag() {
   QPointer<QWidget> w(rng_.pick(targets));
   const Qt::MouseButton b = rng_.chance(0.85) ? Qt::LeftButton : random_button();
   const int moves = rng_.range(1, 12);
-  note("drag " + name_of(w) + " button " + std::to_string(int(b)) + " moves " + std::to_string(moves));
+  note("drag " + name_of(w) + " button " + std::to_string(int(b)) + " moves " +
+       std::to_string(moves));
   QPointF p = point_in(w, 0);
   if (rng_.chance(0.1)) {
     note(" double-click");
@@ -598,8 +637,8 @@ void Soak::act_field_edit() {
   QPointer<QWidget> w(rng_.pick(fields));
   const QString text = random_text();
   const bool replace = rng_.chance(0.8);
-  note("edit " + name_of(w) + (replace ? " = " : " += ") + "\"" +
-       text.left(40).toStdString() + (text.size() > 40 ? "...\" (" + std::to_string(text.size()) + " chars)" : "\""));
+  note("edit " + name_of(w) + (replace ? " = " : " += ") + "\"" + text.left(40).toStdString() +
+       (text.size() > 40 ? "...\" (" + std::to_string(text.size()) + " chars)" : "\""));
   may_lag(w);
   type_text(w, text, replace);
   if (w && rng_.chance(0.3)) {
@@ -618,8 +657,8 @@ void Soak::act_combo_choice() {
   note("choose in " + name_of(c));
   switch (rng_.below(4)) {
     case 0: {
-      const int keys[] = {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp,
-                          Qt::Key_Home, Qt::Key_End};
+      const int keys[] = {Qt::Key_Down,   Qt::Key_Up,   Qt::Key_PageDown,
+                          Qt::Key_PageUp, Qt::Key_Home, Qt::Key_End};
       const int k = keys[rng_.below(6)];
       note(" key " + std::to_string(k));
       key(c, k);
@@ -668,7 +707,7 @@ void Soak::act_slider() {
   switch (rng_.below(3)) {
     case 0: {
       const int keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown,
-                          Qt::Key_Home, Qt::Key_End, Qt::Key_Up, Qt::Key_Down};
+                          Qt::Key_Home, Qt::Key_End,   Qt::Key_Up,     Qt::Key_Down};
       const int k = keys[rng_.below(8)];
       note(" key " + std::to_string(k));
       key(s, k);
@@ -713,20 +752,22 @@ void Soak::act_raw_event() {
       const Qt::MouseButton b = random_button();
       const bool held = qobject_cast<CanvasView*>(w) || qobject_cast<PointerLabel*>(w) ||
                         qobject_cast<CopyFrame*>(w);
-      note(std::string(held ? "raw press " : "raw press and release ") + name_of(w) +
-           " button " + std::to_string(int(b)));
+      note(std::string(held ? "raw press " : "raw press and release ") + name_of(w) + " button " +
+           std::to_string(int(b)));
       mouse(w, QEvent::MouseButtonPress, p, b, b, mods);
       if (!held && w) mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton, mods);
       break;
     }
     case 1: {
       const Qt::MouseButton b = random_button();
-      note("raw release" + mods_text(mods) + " " + name_of(w) + " button " + std::to_string(int(b)));
+      note("raw release" + mods_text(mods) + " " + name_of(w) + " button " +
+           std::to_string(int(b)));
       mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton, mods);
       break;
     }
     case 2: {
-      const Qt::MouseButtons held = rng_.chance(0.5) ? Qt::NoButton : Qt::MouseButtons(random_button());
+      const Qt::MouseButtons held =
+          rng_.chance(0.5) ? Qt::NoButton : Qt::MouseButtons(random_button());
       note("raw move" + mods_text(mods) + " " + name_of(w));
       mouse(w, QEvent::MouseMove, p, Qt::NoButton, held, mods);
       break;
@@ -746,11 +787,11 @@ void Soak::act_raw_event() {
       break;
     }
     default: {
-      static const int keys[] = {Qt::Key_Left,   Qt::Key_Right, Qt::Key_Up,     Qt::Key_Down,
-                                 Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Tab,
-                                 Qt::Key_Backtab, Qt::Key_Space, Qt::Key_Backspace,
-                                 Qt::Key_Delete, Qt::Key_Home,  Qt::Key_End,    Qt::Key_PageUp,
-                                 Qt::Key_PageDown, Qt::Key_F1, Qt::Key_F4, Qt::Key_Insert};
+      static const int keys[] = {
+          Qt::Key_Left,      Qt::Key_Right,  Qt::Key_Up,   Qt::Key_Down,    Qt::Key_Return,
+          Qt::Key_Enter,     Qt::Key_Escape, Qt::Key_Tab,  Qt::Key_Backtab, Qt::Key_Space,
+          Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home, Qt::Key_End,     Qt::Key_PageUp,
+          Qt::Key_PageDown,  Qt::Key_F1,     Qt::Key_F4,   Qt::Key_Insert};
       if (rng_.chance(0.4)) {
         const QString t = QString(QChar(char16_t(rng_.range(32, 126))));
         note("raw key '" + t.toStdString() + "'" + mods_text(mods) + " to " + name_of(w));
@@ -829,9 +870,12 @@ void Soak::act_new_picture() {
   refuse_big_pictures();
   auto size_text = [&]() -> QString {
     switch (rng_.weighted({75, 10, 15})) {
-      case 0: return QString::number(rng_.range(-20, 1300));
-      case 1: return QString::number(rng_.range(1300, 20000));
-      default: return texts_[rng_.below(int(texts_.size()))];
+      case 0:
+        return QString::number(rng_.range(-20, 1300));
+      case 1:
+        return QString::number(rng_.range(1300, 20000));
+      default:
+        return texts_[rng_.below(int(texts_.size()))];
     }
   };
   const QString w = size_text(), h = size_text();
@@ -970,8 +1014,9 @@ bool same_pixels(const QImage& a, const QImage& b, std::string& diff) {
   }
   if (count == 0) return true;
   char buf[160];
-  std::snprintf(buf, sizeof buf, "%lld pixels differ, first at (%d, %d): shown %08x, full compose %08x",
-                count, fx, fy, fa, fb);
+  std::snprintf(buf, sizeof buf,
+                "%lld pixels differ, first at (%d, %d): shown %08x, full compose %08x", count, fx,
+                fy, fa, fb);
   diff = buf;
   return false;
 }
@@ -980,7 +1025,8 @@ void Soak::check_canvas() {
   LayerStack& stack = ws_.stack();
   CanvasWindow* canvas = ws_.canvas().peek();
   if (!canvas) fail("the canvas window is not loaded");
-  if (canvas->paint_bord()->surface() != &stack.canvas) fail("the canvas view shows another surface");
+  if (canvas->paint_bord()->surface() != &stack.canvas)
+    fail("the canvas view shows another surface");
   for (int k = 1; k <= LayerStack::kSlots; ++k)
     if (stack.slot(k).bitmap.outer_size() != stack.canvas.outer_size())
       fail("layer " + std::to_string(k) + " bitmap is not the canvas's size");
@@ -999,7 +1045,8 @@ void Soak::check_canvas() {
   ++lags_;
   ws_.compose();
   process_window_events();
-  if (!matches(diff)) fail("after a compose the canvas is not a full compose of the layer stack: " + diff);
+  if (!matches(diff))
+    fail("after a compose the canvas is not a full compose of the layer stack: " + diff);
 }
 
 QRect clamp_to_widget(QRect r) {
@@ -1041,33 +1088,40 @@ void Soak::check_overlays() {
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     const LayerSlot& s = stack.slot(k);
     const std::string n = std::to_string(k);
-    placed(canvas->frame_label(k), pixel_rect(s.frame.left, s.frame.top, s.frame.width, s.frame.height),
+    placed(canvas->frame_label(k),
+           pixel_rect(s.frame.left, s.frame.top, s.frame.width, s.frame.height),
            "layer frame " + n);
     handle_at(canvas->handle_label(k), s.handle.left, s.handle.top, "layer handle " + n);
     const bool should_show = frame_edit && target == k - 1;
     for (QWidget* w : {static_cast<QWidget*>(canvas->frame_label(k)),
                        static_cast<QWidget*>(canvas->handle_label(k))})
       if (!w->isHidden() != should_show)
-        fail("layer frame or handle " + n + (should_show ? " hidden" : " shown") +
-             " (frame-edit " + std::to_string(frame_edit) + ", target " + std::to_string(target) + ")");
+        fail("layer frame or handle " + n + (should_show ? " hidden" : " shown") + " (frame-edit " +
+             std::to_string(frame_edit) + ", target " + std::to_string(target) + ")");
   }
 
   const Frame& tb = canvas->text_box();
   placed(canvas->label1(), pixel_rect(tb.left, tb.top, tb.width, tb.height), "text box");
-  handle_at(canvas->label2(), canvas->text_handle().left, canvas->text_handle().top, "text box handle");
+  handle_at(canvas->label2(), canvas->text_handle().left, canvas->text_handle().top,
+            "text box handle");
   const bool text_tool = tools->selected(Tool::settext);
   if (canvas->label1()->isHidden() == text_tool || canvas->label2()->isHidden() == text_tool)
-    fail(std::string("text box ") + (text_tool ? "hidden with" : "shown without") + " the text tool");
+    fail(std::string("text box ") + (text_tool ? "hidden with" : "shown without") +
+         " the text tool");
 
   const Frame& cf = canvas->copy_frame();
   placed(canvas->coy_picture(), pixel_rect(cf.left, cf.top, cf.width, cf.height), "copy frame");
-  handle_at(canvas->copy_resize(), canvas->copy_handle().left, canvas->copy_handle().top, "copy frame handle");
+  handle_at(canvas->copy_resize(), canvas->copy_handle().left, canvas->copy_handle().top,
+            "copy frame handle");
   const bool copy_tool = tools->selected(Tool::copy_picture_o);
-  if (canvas->coy_picture()->isHidden() == copy_tool || canvas->copy_resize()->isHidden() == copy_tool)
-    fail(std::string("copy frame ") + (copy_tool ? "hidden with" : "shown without") + " the copy tool");
+  if (canvas->coy_picture()->isHidden() == copy_tool ||
+      canvas->copy_resize()->isHidden() == copy_tool)
+    fail(std::string("copy frame ") + (copy_tool ? "hidden with" : "shown without") +
+         " the copy tool");
   const QSize bitmap = canvas->coy_picture()->bitmap().outer_size();
   if (bitmap.width() > kMaxCanvasSide + 4 || bitmap.height() > kMaxCanvasSide + 4)
-    fail("copy frame bitmap " + std::to_string(bitmap.width()) + "x" + std::to_string(bitmap.height()));
+    fail("copy frame bitmap " + std::to_string(bitmap.width()) + "x" +
+         std::to_string(bitmap.height()));
 
   const ShapeOverlay* shape1 = view->shape1();
   const QRect g = shape1->geometry();
@@ -1078,7 +1132,8 @@ void Soak::check_overlays() {
   const QRect bg = brush->geometry();
   if (bg.width() < 0 || bg.height() < 0 || bg.width() > kMaxBrushOutline ||
       bg.height() > kMaxBrushOutline || brush->border_width() != 1)
-    fail("custom brush outline " + rect_text(bg) + " border " + std::to_string(brush->border_width()));
+    fail("custom brush outline " + rect_text(bg) + " border " +
+         std::to_string(brush->border_width()));
   if (brush->is_visible() != tools->selected(Tool::set_brush_o))
     fail("custom brush outline visible " + std::to_string(brush->is_visible()) + " with tool " +
          std::to_string(tools->selected(Tool::set_brush_o)));
@@ -1103,7 +1158,9 @@ void Soak::check_screen() {
   if (!view->isVisible() || !top->windowHandle() || !top->windowHandle()->isExposed()) return;
   QWidget* client = view->client();
   QMdiArea* area = ws_.main_window().area();
-  const auto in_top = [&](QWidget* w, const QRect& r) { return QRect(w->mapTo(top, r.topLeft()), r.size()); };
+  const auto in_top = [&](QWidget* w, const QRect& r) {
+    return QRect(w->mapTo(top, r.topLeft()), r.size());
+  };
   QRegion visible = in_top(view, client->geometry());
   visible &= in_top(area->viewport(), area->viewport()->rect());
   QMdiSubWindow* own = canvas->sub_window();
@@ -1126,7 +1183,8 @@ void Soak::check_screen() {
     if (above && sibling->isVisible()) visible -= in_top(area->viewport(), sibling->geometry());
   }
   if (visible.isEmpty()) return;
-  const QImage shot = top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage shot =
+      top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
   const QImage want = view->shown_image();
   const QPoint origin = client->mapTo(top, QPoint(0, 0));
   for (const QRect& r : visible) {
@@ -1142,9 +1200,10 @@ void Soak::check_screen() {
         ++screen_pixels_;
         if ((got[x] & 0xFFFFFF) != (expect[cx] & 0xFFFFFF)) {
           char buf[160];
-          std::snprintf(buf, sizeof buf,
-                        "the window shows %08x at canvas pixel (%d, %d), the canvas and its overlays %08x",
-                        got[x], cx, cy, expect[cx]);
+          std::snprintf(
+              buf, sizeof buf,
+              "the window shows %08x at canvas pixel (%d, %d), the canvas and its overlays %08x",
+              got[x], cx, cy, expect[cx]);
           if (!o_.dump.isEmpty()) {
             shot.save(o_.dump + QStringLiteral("/screen.png"));
             want.save(o_.dump + QStringLiteral("/canvas_and_overlays.png"));
@@ -1167,7 +1226,9 @@ void Soak::check_screen() {
             windows.append(rect_text(in_top(area->viewport(), sub->geometry())));
           }
           std::string what(buf);
-          what.append("; the window has ").append(name_of(at)).append(" there; the area holds, bottom up:");
+          what.append("; the window has ")
+              .append(name_of(at))
+              .append(" there; the area holds, bottom up:");
           fail(what.append(windows));
         }
       }
@@ -1187,7 +1248,8 @@ void Soak::check_idle() {
   // looks in the wrong place.
   if (timers.size() < 5) fail("only " + std::to_string(timers.size()) + " program timers found");
   for (PollTimer* t : timers)
-    if (t->running()) fail("timer " + name_of(t) + " of " + name_of(t->parent()) + " runs while idle");
+    if (t->running())
+      fail("timer " + name_of(t) + " of " + name_of(t->parent()) + " runs while idle");
   for (QTimer* t : ws_.main_window().findChildren<QTimer*>())
     if (t->isActive() && !t->isSingleShot())
       fail("repeating timer " + name_of(t) + " of " + name_of(t->parent()) + " runs while idle");
@@ -1252,10 +1314,12 @@ int Soak::run() {
     const uchar* row = img.constScanLine(y);
     for (int x = 0; x < img.width() * 4; ++x) hash = (hash ^ row[x]) * 1099511628211ull;
   }
-  std::printf("soak: %zu controls clicked, %lld lagging events caught up, %lld idle checks, "
-              "%lld screen checks (%lld pixels), %lld pictures refused, %d dialogs, %lld messages, canvas hash %016llx\n",
-              clicked_.size(), lags_, idle_checks_, screen_checks_, screen_pixels_, refused_pictures_, dialogs_.asked(),
-              (long long)dialogs_.messages().size(), (unsigned long long)hash);
+  std::printf(
+      "soak: %zu controls clicked, %lld lagging events caught up, %lld idle checks, "
+      "%lld screen checks (%lld pixels), %lld pictures refused, %d dialogs, %lld messages, canvas "
+      "hash %016llx\n",
+      clicked_.size(), lags_, idle_checks_, screen_checks_, screen_pixels_, refused_pictures_,
+      dialogs_.asked(), (long long)dialogs_.messages().size(), (unsigned long long)hash);
   std::string never;
   for (const std::string& name : seen_buttons_)
     if (!clicked_.count(name)) never += " " + name;
@@ -1275,17 +1339,30 @@ bool parse(int argc, char** argv, Options& o) {
     const std::string a = argv[i];
     const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* v = nullptr;
-    if (a == "--no-large") { o.large = false; continue; }
-    if (a == "--timings") { o.timings = true; continue; }
-    if (a == "--events" && (v = value())) o.events = std::atoll(v);
-    else if (a == "--seed" && (v = value())) o.seed = std::strtoull(v, nullptr, 10);
-    else if (a == "--progress" && (v = value())) o.progress = std::atoll(v);
-    else if (a == "--dump" && (v = value())) o.dump = QString::fromLocal8Bit(v);
-    else if (a == "--screen-every" && (v = value())) o.screen_every = std::max(1LL, std::atoll(v));
-    else if (a == "--max-picture-mb" && (v = value())) o.max_picture_mb = std::atoll(v);
+    if (a == "--no-large") {
+      o.large = false;
+      continue;
+    }
+    if (a == "--timings") {
+      o.timings = true;
+      continue;
+    }
+    if (a == "--events" && (v = value()))
+      o.events = std::atoll(v);
+    else if (a == "--seed" && (v = value()))
+      o.seed = std::strtoull(v, nullptr, 10);
+    else if (a == "--progress" && (v = value()))
+      o.progress = std::atoll(v);
+    else if (a == "--dump" && (v = value()))
+      o.dump = QString::fromLocal8Bit(v);
+    else if (a == "--screen-every" && (v = value()))
+      o.screen_every = std::max(1LL, std::atoll(v));
+    else if (a == "--max-picture-mb" && (v = value()))
+      o.max_picture_mb = std::atoll(v);
     else {
       std::fprintf(stderr,
-                   "usage: %s [--events N] [--seed S] [--progress K] [--max-picture-mb M] [--screen-every K] [--dump DIR] [--no-large] [--timings]\n",
+                   "usage: %s [--events N] [--seed S] [--progress K] [--max-picture-mb M] "
+                   "[--screen-every K] [--dump DIR] [--no-large] [--timings]\n",
                    argv[0]);
       return false;
     }

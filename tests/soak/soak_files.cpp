@@ -44,8 +44,8 @@ void SoakFiles::make(const QString& dir, bool make_large) {
   write_file(path("paletted.bmp"), testing::bmp_file(31, 9, 8));
   // A BMP named .jpg: the loader goes by the content.
   write_file(path("bmp_named.jpg"), testing::bmp_file(40, 30, 32, 0x22));
-  good = {path("small.bmp"),    path("alpha.png"),    path("photo.jpg"), path("anim.gif"),
-          path("tiny.bmp"),     path("paletted.bmp"), path("bmp_named.jpg")};
+  good = {path("small.bmp"), path("alpha.png"),    path("photo.jpg"),    path("anim.gif"),
+          path("tiny.bmp"),  path("paletted.bmp"), path("bmp_named.jpg")};
 
   if (make_large) {
     large = path("large.bmp");
@@ -55,7 +55,8 @@ void SoakFiles::make(const QString& dir, bool make_large) {
   const QByteArray whole = testing::bmp_file(100, 80);
   write_file(path("truncated.bmp"), whole.left(whole.size() / 2));
   // A header that claims 60000 x 60000 pixels, followed by a few bytes.
-  write_file(path("claims_huge.bmp"), testing::bmp_file(60000, 60000, 24, 0, 0, QByteArray(64, 'x')));
+  write_file(path("claims_huge.bmp"),
+             testing::bmp_file(60000, 60000, 24, 0, 0, QByteArray(64, 'x')));
   write_file(path("negative.bmp"), testing::bmp_file(-5, INT_MIN, 24, 0, 0, QByteArray(16, 'y')));
   std::mt19937 bytes(12345);
   QByteArray noise(4096, 0);

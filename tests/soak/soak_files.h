@@ -11,11 +11,11 @@ struct SoakFiles {
   // Makes every file in `dir`; `large` adds a big picture that loads.
   void make(const QString& dir, bool large);
 
-  QStringList good;     // small pictures of each kind that load
-  QString large;        // a big picture that loads (empty when not made)
-  QStringList refused;  // names an open must refuse: missing, broken, folder, FIFO, empty
-  QStringList save_ok;  // names a save may write (a few, reused)
-  QStringList save_bad; // names a save cannot write
+  QStringList good;      // small pictures of each kind that load
+  QString large;         // a big picture that loads (empty when not made)
+  QStringList refused;   // names an open must refuse: missing, broken, folder, FIFO, empty
+  QStringList save_ok;   // names a save may write (a few, reused)
+  QStringList save_bad;  // names a save cannot write
 };
 
 }  // namespace zorvek::soak
