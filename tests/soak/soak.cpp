@@ -46,6 +46,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -309,6 +310,7 @@ class Soak {
   void type_text(QWidget* w, const QString& text, bool replace);
   QPointF point_in(QWidget* w, double outside = 0);
   QPointF random_step(int left, int right, int up, int down);
+  QPointF pointer_to(QWidget* w, QPointF& global, std::optional<QPointF> step);
   Qt::MouseButton random_button();
   Qt::KeyboardModifiers random_mods();
   QString random_text();
@@ -616,15 +618,32 @@ void Soak::act_overlay_drag() {
                        : w == canvas->label2()    ? &canvas->text_box()
                                                   : nullptr;
   mouse(w, QEvent::MouseButtonPress, p, b, b);
+  QPointF global = w->mapToGlobal(p);
   for (int i = 0; i < moves && w; ++i) {
-    // Positions are relative to the widget, which follows the drag: large steps now and
-    // then throw it far off the canvas.
-    const int reach = !grows && rng_.chance(0.05) ? 5000 : 60;
+    // Now and then the pointer leaps across the screen.
+    const bool leap = !grows && rng_.chance(0.05);
     const bool wide = grows && grows->width > 2500, tall = grows && grows->height > 2500;
-    p += random_step(reach, wide ? reach / 2 : reach, reach, tall ? reach / 2 : reach);
+    const QPointF step = random_step(60, wide ? 30 : 60, 60, tall ? 30 : 60);
+    p = pointer_to(w, global, leap ? std::optional<QPointF>() : step);
     mouse(w, QEvent::MouseMove, p, Qt::NoButton, b);
   }
-  mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+  if (w) mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+}
+
+// Moves the pointer by `step`, or to anywhere on the screen when there is none, and says
+// where it now is relative to `w`, which may have followed the drag. The pointer stays on
+// the screen (a little beyond its edges), as a real one does.
+QPointF Soak::pointer_to(QWidget* w, QPointF& global, std::optional<QPointF> step) {
+  const QRectF screen = QRectF(ws_.main_window().screen()->geometry()).adjusted(-20, -20, 20, 20);
+  if (step) {
+    global += *step;
+  } else {
+    const double x = screen.left() + rng_.unit() * screen.width();
+    global = QPointF(x, screen.top() + rng_.unit() * screen.height());
+  }
+  global.setX(std::clamp(global.x(), screen.left(), screen.right()));
+  global.setY(std::clamp(global.y(), screen.top(), screen.bottom()));
+  return w->mapFromGlobal(global);
 }
 
 void Soak::act_field_edit() {
@@ -743,8 +762,11 @@ void Soak::act_raw_event() {
   const QPointF p = point_in(w, 0.05);
   const Qt::KeyboardModifiers mods = random_mods();
   const int kind = rng_.below(6);
-  // On the canvas only a press lags (the release, move or wheel that follows composes).
-  if (kind == 0 || kind == 5 || w != ws_.canvas().get()->paint_bord()) may_lag(w);
+  // The canvas takes the events of its drawing area too. There a press, and a move with a
+  // button held, draw after they compose; a release composes after.
+  CanvasView* view = ws_.canvas().get()->paint_bord();
+  const bool on_canvas = w == view || w == view->client();
+  if (!on_canvas) may_lag(w);
   switch (kind) {
     case 0: {
       // A press left held only where nothing starts a timer of its own (auto-repeat,
@@ -754,6 +776,7 @@ void Soak::act_raw_event() {
                         qobject_cast<CopyFrame*>(w);
       note(std::string(held ? "raw press " : "raw press and release ") + name_of(w) + " button " +
            std::to_string(int(b)));
+      if (on_canvas && held) lag_allowed_ = true;
       mouse(w, QEvent::MouseButtonPress, p, b, b, mods);
       if (!held && w) mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton, mods);
       break;
@@ -769,6 +792,7 @@ void Soak::act_raw_event() {
       const Qt::MouseButtons held =
           rng_.chance(0.5) ? Qt::NoButton : Qt::MouseButtons(random_button());
       note("raw move" + mods_text(mods) + " " + name_of(w));
+      if (on_canvas && held != Qt::NoButton) lag_allowed_ = true;
       mouse(w, QEvent::MouseMove, p, Qt::NoButton, held, mods);
       break;
     }
@@ -846,13 +870,13 @@ void Soak::act_window_drag() {
     return;
   }
   mouse(sub, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+  QPointF global = sub->mapToGlobal(p);
   const int moves = rng_.range(1, 5);
   for (int i = 0; i < moves && sub; ++i) {
-    const int dx = rng_.range(-150, 150);
-    p += QPointF(dx, rng_.range(-100, 100));
+    p = pointer_to(sub, global, random_step(150, 150, 100, 100));
     mouse(sub, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
   }
-  mouse(sub, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+  if (sub) mouse(sub, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
 }
 
 // "clean", sizes typed into the new picture dialog (hostile ones too), a back colour,
