@@ -49,15 +49,24 @@ void TextBox::resizeEvent(QResizeEvent* event) {
   if (event->size() != event->oldSize()) changed();
 }
 
+QRect TextBox::shown_part() const {
+  const QRect box = rect();
+  return parentWidget() ? box & QRect(-pos(), parentWidget()->size()) : box;
+}
+
 const QImage& TextBox::preview() {
-  if (!stale_ && preview_.size() == size()) return preview_;
-  preview_ = QImage(size().expandedTo(QSize(0, 0)), QImage::Format_ARGB32_Premultiplied);
+  const QRect part = shown_part();
+  if (!stale_ && preview_part_ == part) return preview_;
+  preview_part_ = part;
+  preview_ = QImage(part.size().expandedTo(QSize(0, 0)), QImage::Format_ARGB32_Premultiplied);
   if (!preview_.isNull()) {
     preview_.fill(Qt::transparent);
     // Laid out against a surface image, as the layers' text is.
     static const QImage kDevice(1, 1, QImage::Format_RGB32);
     if (!text_) text_ = std::make_unique<PreparedText>(caption(), font_, kDevice);
-    text_->draw(preview_, preview_.rect(), preview_.rect(), format_, resolve(kWindowText));
+    // Laid out in the whole box, drawn in the part shown.
+    text_->draw(preview_, preview_.rect(), rect().translated(-part.topLeft()), format_,
+                resolve(kWindowText));
   }
   stale_ = false;
   ++builds_;
@@ -69,7 +78,8 @@ void TextBox::paintEvent(QPaintEvent*) {
   p.setPen(QColor::fromRgb(resolve(kWindowText)));
   p.setBrush(Qt::NoBrush);
   p.drawRect(rect().adjusted(0, 0, -1, -1));
-  p.drawImage(0, 0, preview());
+  const QImage& shown = preview();
+  p.drawImage(preview_part_.topLeft(), shown);
 }
 
 }  // namespace zorvek

@@ -27,10 +27,14 @@ class TextBox : public PointerLabel {
   int format() const { return format_; }
   void set_format(int format);
 
-  // The text as the box shows it, the box's size: glyph pixels in the window-text colour,
-  // everything else transparent. Built again only after the caption, font, format or size
-  // changed.
+  // The text as the box shows it, in the part of the box that its parent (the canvas's
+  // drawing area, which clips it) leaves visible: glyph pixels in the window-text colour,
+  // everything else transparent. Built again only after the caption, font, format, size
+  // or that part changed. A box dragged far larger than the canvas costs no more than the
+  // canvas.
   const QImage& preview();
+  // That part, in the box's own pixels.
+  QRect shown_part() const;
   // How often the preview was built (hovering must not rebuild it).
   int builds() const { return builds_; }
 
@@ -45,6 +49,7 @@ class TextBox : public PointerLabel {
   int format_ = 0;
   std::unique_ptr<PreparedText> text_;  // null when the caption or font changed since
   QImage preview_;
+  QRect preview_part_;
   bool stale_ = true;
   int builds_ = 0;
 };

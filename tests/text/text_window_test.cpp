@@ -440,6 +440,23 @@ TEST_F(TextBoxTest, EveryMoveOverTheBoxKeepsTheLayerFontsAtTheFramesScales) {
   EXPECT_EQ(box()->builds(), after);
 }
 
+TEST_F(TextBoxTest, ABoxFarLargerThanTheCanvasDrawsOnlyWhatTheCanvasShows) {
+  text_f().set_text()->setPlainText(QStringLiteral("Ab"));
+  const QImage small = box()->preview().copy();
+  const QPoint at = box()->pos();
+  // Its handle dragged out again and again: a picture of the whole box would take tens
+  // of gigabytes, but the drawing area clips the box.
+  box()->resize(200000, 150000);
+  const QSize area = canvas().paint_bord()->client()->size();
+  EXPECT_EQ(box()->shown_part(), QRect(0, 0, area.width() - at.x(), area.height() - at.y()));
+  const QImage& big = box()->preview();
+  ASSERT_EQ(big.size(), box()->shown_part().size());
+  // Left-aligned text at the top left shows as it did in the small box.
+  for (int y = 0; y < small.height(); ++y)
+    for (int x = 0; x < small.width(); ++x)
+      ASSERT_EQ(big.pixel(x, y), small.pixel(x, y)) << x << "," << y;
+}
+
 TEST_F(TextBoxTest, TheHandleResizesTheBoxWithItsMinimum) {
   // Left of the box's left edge + 12: 20 wide, the handle 11 right of the left edge.
   press(handle(), QPoint(4, 4));
