@@ -1,6 +1,8 @@
 #include "platform/controls.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zorvek {
 
@@ -23,9 +25,20 @@ int event_buttons(const QMouseEvent& event) {
   }
 }
 
+namespace {
+
+// Relative to a control placed far off, a position can lie beyond int: it saturates.
+int floor_pixel(double v) {
+  if (std::isnan(v)) return 0;
+  return int(std::clamp(std::floor(v), double(std::numeric_limits<int>::min()),
+                        double(std::numeric_limits<int>::max())));
+}
+
+}  // namespace
+
 QPoint event_pixel(const QMouseEvent& event) {
   const QPointF p = event.position();
-  return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
+  return QPoint(floor_pixel(p.x()), floor_pixel(p.y()));
 }
 
 void fill_combo(QComboBox* combo, const QStringList& items) {

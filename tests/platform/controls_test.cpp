@@ -6,6 +6,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace zorvek {
 namespace {
 
@@ -53,6 +56,9 @@ TEST(Controls, PixelIsFlooredPosition) {
       {{3.7, 5.5}, {3, 5}},
       {{2.0, 0.999}, {2, 0}},
       {{-0.5, -1.0}, {-1, -1}},
+      // Relative to a control placed far off the canvas: saturated, NaN as 0.
+      {{-2.45e9, 3e9}, {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}},
+      {{std::nan(""), 7.5}, {0, 7}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(event_pixel(mouse(QEvent::MouseMove, c.pos, Qt::NoButton, Qt::NoButton)),
