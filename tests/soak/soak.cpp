@@ -319,7 +319,7 @@ class Soak {
   template <class T>
   std::vector<T*> visible_widgets() const;
   bool usable(const QWidget* w) const;
-  void note(const std::string& s) { event_ += s; }
+  void note(const std::string& s);
   void may_lag(QWidget* w);
 
   const Options& o_;
@@ -350,6 +350,13 @@ std::string mods_text(Qt::KeyboardModifiers m) {
   if (m & Qt::ControlModifier) s += " ctrl";
   if (m & Qt::AltModifier) s += " alt";
   return s;
+}
+
+// The event as far as it has gone, also where a crash report finds it.
+void Soak::note(const std::string& s) {
+  event_ += s;
+  std::snprintf(g_crash_note, sizeof g_crash_note, "event %lld of seed %llu: %.400s", index_,
+                o_.seed, event_.c_str());
 }
 
 std::string Soak::name_of(const QObject* o) const {
