@@ -20,8 +20,9 @@ void set_picture_allocation_limit();
 // without being waited on. A file that ends before the picture it announces (a truncated
 // BMP, JPEG or GIF, a pixel data offset past its end) is refused, so no pixel comes from
 // anywhere but the file; pixels that a complete file leaves undefined (BMP run-length
-// skips) are black, or the first palette colour. Pictures keep their alpha (ARGB32) when
-// they have one, else RGB32.
+// skips) are black, or the first palette colour; a JPEG whose structure is whole but whose
+// scan data stops short is decoded as the decoder fills the missing blocks, in one grey.
+// Pictures keep their alpha (ARGB32) when they have one, else RGB32.
 QImage load_picture(const QString& path);
 
 // Writes `image` as a BMP file at `path` through a QSaveFile: on any failure nothing is
