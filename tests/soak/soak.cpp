@@ -371,7 +371,11 @@ std::string Soak::name_of(const QObject* o) const {
 }
 
 bool Soak::usable(const QWidget* w) const {
-  return w && w->isVisible() && w->isEnabled() && w->width() > 0 && w->height() > 0;
+  if (!w || !w->isVisible() || !w->isEnabled()) return false;
+  // From the corners: the size of a widget that Qt's own arithmetic threw past int
+  // would overflow.
+  const QRect g = w->geometry();
+  return qint64(g.right()) >= g.left() && qint64(g.bottom()) >= g.top();
 }
 
 template <class T>
@@ -436,9 +440,12 @@ void Soak::type_text(QWidget* w, const QString& text, bool replace) {
 }
 
 QPointF Soak::point_in(QWidget* w, double outside) {
-  const double mx = w->width() * outside, my = w->height() * outside;
-  const double x = -mx + rng_.unit() * (w->width() + 2 * mx);
-  return QPointF(x, -my + rng_.unit() * (w->height() + 2 * my));
+  const QRect g = w->geometry();
+  const double width = double(qint64(g.right()) - g.left() + 1);
+  const double height = double(qint64(g.bottom()) - g.top() + 1);
+  const double mx = width * outside, my = height * outside;
+  const double x = -mx + rng_.unit() * (width + 2 * mx);
+  return QPointF(x, -my + rng_.unit() * (height + 2 * my));
 }
 
 // A step of whole pixels plus a fraction, within [-left, right] x [-up, down].
@@ -1189,8 +1196,19 @@ void Soak::check_screen() {
   if (!view->isVisible() || !top->windowHandle() || !top->windowHandle()->isExposed()) return;
   QWidget* client = view->client();
   QMdiArea* area = ws_.main_window().area();
+  // Rectangles of `w` in the window's pixels, summed in 64 bits and kept within a range
+  // where region sums cannot leave int: a widget thrown far off still covers what it does.
   const auto in_top = [&](QWidget* w, const QRect& r) {
-    return QRect(w->mapTo(top, r.topLeft()), r.size());
+    if (r.isEmpty()) return QRect();
+    const QPoint origin = w->mapTo(top, QPoint(0, 0));
+    const qint64 limit = qint64(1) << 29;
+    const auto clamp = [&](qint64 v) { return std::clamp(v, -limit, limit); };
+    const qint64 l = clamp(qint64(origin.x()) + r.left());
+    const qint64 t = clamp(qint64(origin.y()) + r.top());
+    const qint64 rr = clamp(qint64(origin.x()) + r.right() + 1);
+    const qint64 b = clamp(qint64(origin.y()) + r.bottom() + 1);
+    if (rr <= l || b <= t) return QRect();
+    return QRect(int(l), int(t), int(rr - l), int(b - t));
   };
   QRegion visible = in_top(view, client->geometry());
   visible &= in_top(area->viewport(), area->viewport()->rect());
