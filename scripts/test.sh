@@ -9,10 +9,11 @@ cmake -S . -B build -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$jobs"
 
-# Any finding stops the test binary, so it fails its test.
+# Any finding stops the test binary, so it fails its test. This build also has the fuzz
+# targets, whose tests replay their seeds and every input that ever failed, and the soak
+# run, here with leak checking.
 cmake -S . -B build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZORVEK_SANITIZE=ON \
-  -DZORVEK_BUILD_APP=ON -DZORVEK_BUILD_BENCH=OFF
+  -DZORVEK_SANITIZE=ON -DZORVEK_FUZZ=ON -DZORVEK_BUILD_APP=ON -DZORVEK_BUILD_BENCH=OFF
 cmake --build build-sanitize -j"$jobs"
 QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
