@@ -11,6 +11,7 @@
 # fuzz/crashes/<target>/, which the tests replay.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh
 root="$(pwd)"
 if [ $# -lt 1 ] || ! [[ "$1" =~ ^[0-9]+$ ]]; then
   echo "usage: $0 <seconds> [load|transfer]" >&2

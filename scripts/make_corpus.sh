@@ -7,6 +7,7 @@
 # Build folder: $ZORVEK_FUZZ_BUILD (default build-fuzz); the same one scripts/fuzz.sh uses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh
 build="${ZORVEK_FUZZ_BUILD:-build-fuzz}"
 jobs="${ZORVEK_JOBS:-$(nproc)}"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

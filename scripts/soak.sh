@@ -5,6 +5,7 @@
 #   scripts/soak.sh [events=100000] [seed=1] [more options of zorvek_soak]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh
 events="${1:-100000}"
 seed="${2:-1}"
 shift $(( $# < 2 ? $# : 2 ))
