@@ -10,6 +10,7 @@
 #include "layers/layers_panel.h"
 #include "layers/picture_commands.h"
 #include "layers/preview_window.h"
+#include "platform/geometry.h"
 #include "platform/numbers.h"
 #include "platform/picture_file.h"
 #include "tools/tool_palette.h"
@@ -176,10 +177,13 @@ void EffectsWindow::set_normal() {
 
 void EffectsWindow::place_frame() {
   // In the drawing area of p1, inside its one-pixel border.
-  label1_->setGeometry(whole(frame_.left) + 1, whole(frame_.top) + 1, whole(frame_.width),
-                       whole(frame_.height));
-  label2_->setGeometry(whole(handle_.left) + 1, whole(handle_.top) + 1,
-                       round_to_int(handle_size_.width()), round_to_int(handle_size_.height()));
+  // The border offset is added to the whole-pixel place in 64 bits, so a frame at the
+  // far end of the int range cannot wrap round.
+  label1_->setGeometry(pixel_rect(whole(frame_.left) + 1.0, whole(frame_.top) + 1.0,
+                                  whole(frame_.width), whole(frame_.height)));
+  label2_->setGeometry(pixel_rect(whole(handle_.left) + 1.0, whole(handle_.top) + 1.0,
+                                  round_to_int(handle_size_.width()),
+                                  round_to_int(handle_size_.height())));
 }
 
 void EffectsWindow::show_results() {

@@ -141,6 +141,21 @@ TEST_F(EffectsTest, FrameAndHandleFollowThePointer) {
   EXPECT_EQ(fx().frame().height, 20);
 }
 
+// Dragged to the far end of the int range, the frame's label stays where its whole-pixel
+// place says, saturated, instead of wrapping round to the other side.
+TEST_F(EffectsTest, AFrameDraggedPastTheIntRangeSaturates) {
+  QWidget* label = fx().label1();
+  send(label, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+  for (int i = 0; i < 3; ++i)
+    send(label, QEvent::MouseMove, QPoint(2'000'000'000, 10), Qt::NoButton, Qt::LeftButton);
+  send(label, QEvent::MouseButtonRelease, QPoint(2'000'000'000, 10), Qt::LeftButton,
+       Qt::NoButton);
+  EXPECT_GT(fx().frame().left, 4e9f);
+  EXPECT_GT(label->geometry().left(), 1'000'000'000);
+  EXPECT_EQ(label->geometry().top(), 9);
+  EXPECT_GT(fx().label2()->geometry().left(), 1'000'000'000);
+}
+
 TEST_F(EffectsTest, RefreshCoversAllOfResultZero) {
   fx().command(11)->click();
   EXPECT_EQ(fx().frame(), (Frame{0, 0, 505, 326}));
