@@ -16,14 +16,9 @@
 #include "workspace/compositor.h"
 #include "workspace/workspace.h"
 #include "support/pointer_events.h"
+#include "support/frame_print.h"
 
 namespace zorvek {
-
-inline void PrintTo(const Frame& f, std::ostream* os) {
-  *os << f.left << "," << f.top << " " << f.width << "x" << f.height;
-}
-inline void PrintTo(const Handle& h, std::ostream* os) { *os << h.left << "," << h.top; }
-
 namespace {
 
 using testing::double_click;

@@ -10,13 +10,9 @@
 #include "layers/picture_commands.h"
 #include "platform/geometry.h"
 #include "platform/picture_file.h"
+#include "support/frame_print.h"
 
 namespace zorvek {
-
-inline void PrintTo(const Frame& f, std::ostream* os) {
-  *os << f.left << "," << f.top << " " << f.width << "x" << f.height;
-}
-
 namespace {
 
 constexpr QSize kLayerArea(860, 546);  // a layer of the start-up canvas's size

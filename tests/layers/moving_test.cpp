@@ -8,15 +8,9 @@
 #include "platform/geometry.h"
 #include "workspace/canvas_composer.h"
 #include "workspace/compositor.h"
+#include "support/frame_print.h"
 
 namespace zorvek {
-
-// Found by the test framework through the types' namespace.
-inline void PrintTo(const Frame& f, std::ostream* os) {
-  *os << f.left << "," << f.top << " " << f.width << "x" << f.height;
-}
-inline void PrintTo(const Handle& h, std::ostream* os) { *os << h.left << "," << h.top; }
-
 namespace {
 
 struct Case {
