@@ -1,6 +1,9 @@
 #include "platform/program_font.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
 #include <QRawFont>
 #include <QStringList>
 
@@ -21,23 +24,56 @@ QFont control_font() {
 
 QString plain_family() { return QStringLiteral("DejaVu Sans"); }
 
+namespace {
+
+enum class FamilyKind { missing, installed, generic };
+
+// Asking the font database costs about 0.1 ms even with few fonts, and fonts are made
+// for every piece of text drawn: the answers are kept until the fonts change.
+FamilyKind family_kind(const QString& family) {
+  static QHash<QString, FamilyKind> kinds;
+  static QPointer<QGuiApplication> watched;
+  if (watched != qGuiApp) {
+    kinds.clear();
+    watched = qGuiApp;
+    if (qGuiApp)
+      QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp,
+                       [] { kinds.clear(); });
+  }
+  const QString key = family.toCaseFolded();
+  if (const auto it = kinds.constFind(key); it != kinds.constEnd()) return *it;
+  FamilyKind kind = FamilyKind::missing;
+  if (QFontDatabase::hasFamily(family))
+    kind = FamilyKind::installed;
+  else if (QFontDatabase::families().contains(family, Qt::CaseInsensitive))
+    kind = FamilyKind::generic;  // "Serif": only the system's matching gives it a face
+  kinds.insert(key, kind);
+  return kind;
+}
+
+}  // namespace
+
 bool family_installed(const QString& family) {
-  if (family.trimmed().isEmpty()) return false;
-  // The list holds the generic names ("Sans Serif") that hasFamily does not know;
-  // hasFamily knows a family listed only with its foundries ("Nimbus Sans [URW ]").
-  return QFontDatabase::families().contains(family, Qt::CaseInsensitive) ||
-         QFontDatabase::hasFamily(family);
+  return family_kind(family) != FamilyKind::missing;
 }
 
 void set_font_family(QFont& font, const QString& family) {
   const QString plain = plain_family();
-  if (!family_installed(family)) {
-    font.setFamilies({plain});
-    font.setStyleHint(QFont::SansSerif);
-  } else if (family.compare(plain, Qt::CaseInsensitive) == 0) {
-    font.setFamilies({family});
-  } else {
-    font.setFamilies({family, plain});
+  switch (family_kind(family)) {
+    case FamilyKind::installed:
+      if (family.compare(plain, Qt::CaseInsensitive) == 0)
+        font.setFamilies({family});
+      else
+        font.setFamilies({family, plain});
+      break;
+    case FamilyKind::generic:
+      // A second family would be tried before the system's choice for the name.
+      font.setFamilies({family});
+      break;
+    case FamilyKind::missing:
+      font.setFamilies({plain});
+      font.setStyleHint(QFont::SansSerif);
+      break;
   }
 }
 

@@ -24,10 +24,11 @@ QString plain_family();
 bool family_installed(const QString& family);
 
 // Gives `font` the family `family`. An installed family is kept as it is, with the plain
-// sans-serif first in line for any glyph it lacks. A family the system lacks is never left
-// to the system's matching, which answers any name with some font, possibly a symbol font
-// whose digits and letters are pictures (and whose character map claims them as digits
-// and letters, so no glyph check can tell): the plain sans-serif draws instead.
+// sans-serif first in line for any glyph it lacks; a generic name of the list ("Serif")
+// keeps the system's choice for it. A family the system lacks is never left to the
+// system's matching, which answers any name with some font, possibly a symbol font whose
+// digits and letters are pictures (and whose character map claims them as digits and
+// letters, so no glyph check can tell): the plain sans-serif draws instead.
 void set_font_family(QFont& font, const QString& family);
 
 // Whether the face `font` resolves to has a glyph of its own for every character of
