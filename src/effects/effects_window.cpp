@@ -13,6 +13,7 @@
 #include "platform/geometry.h"
 #include "platform/numbers.h"
 #include "platform/picture_file.h"
+#include "platform/program_font.h"
 #include "tools/tool_palette.h"
 #include "workspace/workspace.h"
 
@@ -94,9 +95,10 @@ void EffectsWindow::build_controls() {
     number->setObjectName(QString::fromLatin1(s.label));
     number->setGeometry(8 + 1, 280 + 1, 25, 41);
     set_text_colour(number, 0x0000FF00u);
-    QFont f(QStringLiteral("Impact"));
+    QFont f;
     f.setPointSizeF(26.25);
     f.setBold(true);
+    set_caption_family(f, QStringLiteral("Impact"), number->text());
     number->setFont(f);
     number->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
@@ -107,8 +109,9 @@ void EffectsWindow::build_controls() {
   label1_->setLineWidth(1);
   label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   set_text_colour(label1_, 0x000000FFu);
-  QFont f(QStringLiteral("MS Sans Serif"));
+  QFont f;
   f.setPointSizeF(13.5);
+  set_caption_family(f, QStringLiteral("MS Sans Serif"), label1_->text());
   label1_->setFont(f);
   label1_->setCursor(Qt::SizeAllCursor);
   label1_->setToolTip(QStringLiteral("move"));

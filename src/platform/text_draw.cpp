@@ -9,6 +9,7 @@
 
 #include "platform/draw_mode.h"
 #include "platform/numbers.h"
+#include "platform/program_font.h"
 #include "platform/surface.h"
 #include "platform/text_rules.h"
 
@@ -100,7 +101,8 @@ void add_outlines(QPainterPath& path, const QTextLayout& layout, const TextLine&
 using namespace text_rules;
 
 QFont drawing_font(const FontSpec& spec) {
-  QFont font(spec.name);
+  QFont font;
+  set_font_family(font, spec.name);
   font.setPixelSize(spec.pixel_size());
   font.setBold(spec.bold);
   font.setItalic(spec.italic);

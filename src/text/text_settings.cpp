@@ -6,6 +6,7 @@
 
 #include "platform/controls.h"
 #include "platform/numbers.h"
+#include "platform/program_font.h"
 #include "text/text_box.h"
 #include "text/text_fonts.h"
 #include "tools/tool_palette.h"
@@ -40,7 +41,8 @@ QLabel* make_label(const QString& name, const QString& caption, QWidget* parent,
 }
 
 QFont editor_qfont(const FontSpec& spec) {
-  QFont f(spec.name);
+  QFont f;
+  set_font_family(f, spec.name);
   f.setPointSizeF(spec.size_points);
   f.setBold(spec.bold);
   f.setItalic(spec.italic);

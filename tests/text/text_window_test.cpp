@@ -293,16 +293,16 @@ TEST_F(TextWindowTest, EachLayerTakesItsOwnScaleAndARefusalStopsAtThatLayer) {
 
 TEST_F(TextWindowTest, ATypedFamilyTakesEffectWithTheNextApply) {
   TextWindow& w = text_f();
-  w.font_name()->setEditText(QStringLiteral("Nimbus Sans"));
+  w.font_name()->setEditText(QStringLiteral("DejaVu Sans Mono"));
   EXPECT_EQ(slot(1).bitmap.pen.font.name, "Stencil Std");
   w.blod()->click();
   for (int k = 1; k <= 5; ++k) {
-    EXPECT_EQ(slot(k).bitmap.pen.font.name, "Nimbus Sans");
+    EXPECT_EQ(slot(k).bitmap.pen.font.name, "DejaVu Sans Mono");
     EXPECT_TRUE(slot(k).bitmap.pen.font.bold);
   }
-  EXPECT_EQ(box()->font_spec().name, "Nimbus Sans");
+  EXPECT_EQ(box()->font_spec().name, "DejaVu Sans Mono");
   EXPECT_TRUE(box()->font_spec().bold);
-  EXPECT_EQ(w.set_text()->font().family(), "Nimbus Sans");
+  EXPECT_EQ(w.set_text()->font().family(), "DejaVu Sans Mono");
   EXPECT_TRUE(w.set_text()->font().bold());
 }
 
