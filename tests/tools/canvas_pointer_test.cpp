@@ -16,6 +16,7 @@
 #include "workspace/canvas_window.h"
 #include "workspace/workspace.h"
 #include "support/pointer_events.h"
+#include "support/window_test.h"
 
 namespace zorvek {
 namespace {
@@ -23,24 +24,10 @@ namespace {
 constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr QRgb kBlack = 0xFF000000u;
 
-class CanvasPointerTest : public ::testing::Test {
+class CanvasPointerTest : public testing::WindowTest {
  protected:
-  void SetUp() override {
-    ws.start();
-    ticks();
-  }
-  ToolPalette& palette() { return *ws.tools().get(); }
-  CanvasWindow& canvas() { return *ws.canvas().get(); }
   CanvasView* view() { return canvas().paint_bord(); }
   Surface& bitmap(int k = 1) { return ws.stack().slot(k).bitmap; }
-  void ticks() {
-    palette().tick();
-    canvas().tick();
-  }
-  void select(Tool t) {
-    palette().tool(t)->click();
-    ticks();
-  }
   void set_mode(int mode) {
     palette().mode()->setCurrentIndex(mode - 1);
     ticks();
@@ -85,8 +72,6 @@ class CanvasPointerTest : public ::testing::Test {
       for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
     return n;
   }
-
-  Workspace ws;
 };
 
 TEST_F(CanvasPointerTest, PencilDrawsADotThenSegmentsAndSetsTheAnchor) {
