@@ -89,7 +89,14 @@ void Form::set_top(int top) { move_to(left_, top); }
 void Form::move_to(int left, int top) {
   left_ = left;
   top_ = top;
-  if (sub_) sub_->move(viewport_place(QPoint(left_, top_), area_scroll(sub_)));
+  if (!sub_) return;
+  const QPoint scroll = area_scroll(sub_);
+  sub_->move(viewport_place(QPoint(left_, top_), scroll));
+  // A move that changes the area's range can make it scroll its contents, which leaves
+  // the strip it uncovered to the next paint. Qt's next fast move of a window over that
+  // strip copies it unpainted into the window (a right double-click moves the canvas
+  // window twice before any paint), so the area is painted at once.
+  if (area_scroll(sub_) != scroll && sub_->isVisible()) sub_->mdiArea()->viewport()->repaint();
 }
 
 void Form::set_outer_size(int width, int height) {

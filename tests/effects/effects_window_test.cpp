@@ -16,6 +16,7 @@
 #include "layers/preview_window.h"
 #include "platform/picture_file.h"
 #include "support/scripted_dialogs.h"
+#include "support/window_test.h"
 #include "tools/tool_palette.h"
 #include "workspace/main_window.h"
 #include "workspace/workspace.h"
@@ -23,7 +24,7 @@
 namespace zorvek {
 namespace {
 
-void run_deferred_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+using testing::run_deferred_deletes;
 
 QRgb at(const Surface& s, int x, int y) { return s.image().pixel(x, y) & 0xFFFFFFu; }
 

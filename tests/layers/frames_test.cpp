@@ -15,6 +15,7 @@
 #include "workspace/workspace.h"
 #include "support/pointer_events.h"
 #include "support/frame_print.h"
+#include "support/window_test.h"
 
 namespace zorvek {
 namespace {
@@ -24,10 +25,10 @@ using testing::move;
 using testing::press;
 using testing::release;
 
-class LayerFramesTest : public ::testing::Test {
+class LayerFramesTest : public testing::WindowTest {
  protected:
   void SetUp() override {
-    ws.start();
+    WindowTest::SetUp();
     // Layer 1 with something to see; layer 2 keyed above it with a box of its own.
     slot(1).bitmap.box_fill(QPointF(0, 0), QPointF(300, 200), 0x000000FF);
     slot(1).bitmap.box_fill(QPointF(400, 250), QPointF(859, 545), 0x0000FF00);
@@ -39,15 +40,9 @@ class LayerFramesTest : public ::testing::Test {
     ticks();
     set_frame({100, 50, 400, 300});
   }
-  ToolPalette& palette() { return *ws.tools().get(); }
-  CanvasWindow& canvas() { return *ws.canvas().get(); }
   LayerSlot& slot(int k) { return ws.stack().slot(k); }
   PointerLabel* frame() { return canvas().frame_label(1); }
   PointerLabel* handle() { return canvas().handle_label(1); }
-  void ticks() {
-    palette().tick();
-    canvas().tick();
-  }
   // Layer 1's frame as given, its handle seated, the canvas brought up to date.
   void set_frame(Frame f) {
     slot(1).frame = f;
@@ -88,8 +83,6 @@ class LayerFramesTest : public ::testing::Test {
     EXPECT_EQ(handle()->pos(), QPoint(pixel_coord(slot(1).handle.left),
                                       pixel_coord(slot(1).handle.top)));
   }
-
-  Workspace ws;
 };
 
 TEST_F(LayerFramesTest, OnlyTheTargetsFrameIsShownInFrameEditMode) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "support/window_test.h"
+
 namespace zorvek {
 namespace {
 
@@ -24,7 +26,7 @@ class CountingForm : public Form {
   int* loads_;
 };
 
-void run_deferred_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+using testing::run_deferred_deletes;
 
 QSize frame_of(const QMdiSubWindow* sub, const QWidget* form) { return sub->size() - form->size(); }
 

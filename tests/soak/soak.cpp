@@ -1236,6 +1236,12 @@ void Soak::check_screen() {
       top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
   const QImage want = view->shown_image();
   const QPoint origin = client->mapTo(top, QPoint(0, 0));
+  // Every differing pixel is counted, so a report tells a stale overlay from a whole
+  // region left unpainted.
+  long long differing = 0;
+  QPoint first, first_top;
+  QRgb first_got = 0, first_want = 0;
+  QRect bounds;
   for (const QRect& r : visible) {
     for (int y = r.top(); y <= r.bottom(); ++y) {
       if (y < 0 || y >= shot.height()) continue;
@@ -1247,41 +1253,68 @@ void Soak::check_screen() {
         const int cx = x - origin.x();
         if (cx < 0 || cx >= want.width()) continue;
         ++screen_pixels_;
-        if ((got[x] & 0xFFFFFF) != (expect[cx] & 0xFFFFFF)) {
-          char buf[160];
-          std::snprintf(
-              buf, sizeof buf,
-              "the window shows %08x at canvas pixel (%d, %d), the canvas and its overlays %08x",
-              got[x], cx, cy, expect[cx]);
-          if (!o_.dump.isEmpty()) {
-            shot.save(o_.dump + QStringLiteral("/screen.png"));
-            want.save(o_.dump + QStringLiteral("/canvas_and_overlays.png"));
-            QImage mask(shot.size(), QImage::Format_RGB32);
-            mask.fill(Qt::black);
-            QPainter painter(&mask);
-            for (const QRect& m : visible) painter.fillRect(m, Qt::white);
-            painter.fillRect(QRect(x - 2, y - 2, 5, 5), Qt::red);
-            painter.end();
-            mask.save(o_.dump + QStringLiteral("/compared.png"));
-          }
-          QWidget* at = top->childAt(QPoint(x, y));
-          std::string windows;
-          for (QObject* o : area->viewport()->children()) {
-            QWidget* sub = qobject_cast<QWidget*>(o);
-            if (!sub) continue;
-            QMdiSubWindow* mdi = qobject_cast<QMdiSubWindow*>(sub);
-            windows.append(" ").append(name_of(mdi ? mdi->widget() : sub));
-            windows.append(sub->isVisible() ? " shown " : " hidden ");
-            windows.append(rect_text(in_top(area->viewport(), sub->geometry())));
-          }
-          std::string what(buf);
-          what.append("; the window has ")
-              .append(name_of(at))
-              .append(" there; the area holds, bottom up:");
-          fail(what.append(windows));
+        if ((got[x] & 0xFFFFFF) == (expect[cx] & 0xFFFFFF)) continue;
+        if (differing++ == 0) {
+          first = QPoint(cx, cy);
+          first_top = QPoint(x, y);
+          first_got = got[x];
+          first_want = expect[cx];
         }
+        bounds |= QRect(cx, cy, 1, 1);
       }
     }
+  }
+  if (differing > 0) {
+    const int x = first_top.x(), y = first_top.y();
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "the window shows %08x at canvas pixel (%d, %d), the canvas and its overlays "
+                  "%08x (%lld pixels differ, within (%d, %d, %d x %d); the canvas's pixel (0, 0) "
+                  "is the window's (%d, %d))",
+                  first_got, first.x(), first.y(), first_want, differing, bounds.x(), bounds.y(),
+                  bounds.width(), bounds.height(), origin.x(), origin.y());
+    if (!o_.dump.isEmpty()) {
+      shot.save(o_.dump + QStringLiteral("/screen.png"));
+      want.save(o_.dump + QStringLiteral("/canvas_and_overlays.png"));
+      QImage mask(shot.size(), QImage::Format_RGB32);
+      mask.fill(Qt::black);
+      QPainter painter(&mask);
+      for (const QRect& m : visible) painter.fillRect(m, Qt::white);
+      painter.fillRect(QRect(x - 2, y - 2, 5, 5), Qt::red);
+      painter.end();
+      mask.save(o_.dump + QStringLiteral("/compared.png"));
+    }
+    QWidget* at = top->childAt(QPoint(x, y));
+    std::string windows;
+    for (QObject* o : area->viewport()->children()) {
+      QWidget* sub = qobject_cast<QWidget*>(o);
+      if (!sub) continue;
+      QMdiSubWindow* mdi = qobject_cast<QMdiSubWindow*>(sub);
+      windows.append(" ").append(name_of(mdi ? mdi->widget() : sub));
+      windows.append(sub->isVisible() ? " shown " : " hidden ");
+      windows.append(rect_text(in_top(area->viewport(), sub->geometry())));
+    }
+    const LineOverlay* line1 = view->line1();
+    const ShapeOverlay* shape1 = view->shape1();
+    const ShapeOverlay* brush = view->brush_l();
+    char overlays[256];
+    std::snprintf(overlays, sizeof overlays,
+                  "; the overlays: Line1 %s (%d, %d)-(%d, %d), Shape1 %s kind %d border %d, "
+                  "brush_l %s",
+                  line1->is_visible() ? "shown" : "hidden", line1->p1().x(), line1->p1().y(),
+                  line1->p2().x(), line1->p2().y(), shape1->is_visible() ? "shown" : "hidden",
+                  shape1->kind(), shape1->border_width(), brush->is_visible() ? "shown" : "hidden");
+    std::string what(buf);
+    what.append("; the window has ")
+        .append(name_of(at))
+        .append(" there; the area holds, bottom up:")
+        .append(windows)
+        .append(overlays)
+        .append(" at ")
+        .append(rect_text(shape1->geometry()))
+        .append(" and ")
+        .append(rect_text(brush->geometry()));
+    fail(what);
   }
   ++screen_checks_;
 }

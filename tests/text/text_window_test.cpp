@@ -25,41 +25,20 @@
 #include "workspace/workspace.h"
 #include "support/pointer_events.h"
 #include "support/frame_print.h"
+#include "support/window_test.h"
 
 namespace zorvek {
 namespace {
 
-void run_deferred_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+using testing::run_deferred_deletes;
 
-class TextWindowTest : public ::testing::Test {
+class TextWindowTest : public testing::WindowTest {
  protected:
-  void SetUp() override {
-    ws.start();
-    ticks();
-  }
-  ToolPalette& palette() { return *ws.tools().get(); }
-  CanvasWindow& canvas() { return *ws.canvas().get(); }
   TextWindow& text_f() { return *ws.text_f().get(); }
   TextBox* box() { return canvas().label1(); }
   PointerLabel* handle() { return canvas().label2(); }
   LayerSlot& slot(int k) { return ws.stack().slot(k); }
   double layer_points(int k) { return slot(k).bitmap.pen.font.size_points; }
-  void ticks() {
-    palette().tick();
-    canvas().tick();
-    if (TextWindow* t = ws.text_f().peek()) t->tick();
-  }
-  void select(Tool t) {
-    palette().tool(t)->click();
-    ticks();
-  }
-  void type(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    if (text.isEmpty())
-      QTest::keyClick(edit, Qt::Key_Delete);
-    else
-      QTest::keyClicks(edit, text);
-  }
 
   void send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
             Qt::MouseButtons held) {
@@ -82,9 +61,6 @@ class TextWindowTest : public ::testing::Test {
     send(w, QEvent::MouseButtonDblClick, p, b, b);
     send(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
   }
-
-  testing::ScriptedDialogs dialogs;
-  Workspace ws;
 };
 
 QRect outer_rect(const Form& f) { return QRect(QPoint(f.left(), f.top()), f.drawn_outer_size()); }

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "layers/layers_panel.h"
 #include "platform/numbers.h"
 #include "tools/canvas_pointer.h"
@@ -14,6 +16,7 @@
 #include "workspace/canvas_window.h"
 #include "workspace/workspace.h"
 #include "support/pointer_events.h"
+#include "support/window_test.h"
 
 namespace zorvek {
 namespace {
@@ -21,24 +24,10 @@ namespace {
 constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr QRgb kBlack = 0xFF000000u;
 
-class CanvasPointerTest : public ::testing::Test {
+class CanvasPointerTest : public testing::WindowTest {
  protected:
-  void SetUp() override {
-    ws.start();
-    ticks();
-  }
-  ToolPalette& palette() { return *ws.tools().get(); }
-  CanvasWindow& canvas() { return *ws.canvas().get(); }
   CanvasView* view() { return canvas().paint_bord(); }
   Surface& bitmap(int k = 1) { return ws.stack().slot(k).bitmap; }
-  void ticks() {
-    palette().tick();
-    canvas().tick();
-  }
-  void select(Tool t) {
-    palette().tool(t)->click();
-    ticks();
-  }
   void set_mode(int mode) {
     palette().mode()->setCurrentIndex(mode - 1);
     ticks();
@@ -83,8 +72,6 @@ class CanvasPointerTest : public ::testing::Test {
       for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
     return n;
   }
-
-  Workspace ws;
 };
 
 TEST_F(CanvasPointerTest, PencilDrawsADotThenSegmentsAndSetsTheAnchor) {
@@ -218,6 +205,49 @@ TEST_F(CanvasPointerTest, InvertingStrokeChangesEachPixelOnce) {
     expected.pen.fore_colour = 0;
     expected.line(path[0], path[0]);
     for (const QPoint& p : path) expected.line_to(p);
+    EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+  }
+}
+
+TEST_F(CanvasPointerTest, AReleaseEndsTheStrokeSoTheNextDrawingInvertsAgain) {
+  // An inverting pencil stroke down from (50, 20) to (50, 120), then, after its release,
+  // one more drawing that crosses it: the crossing pixels are inverted a second time
+  // (white again), as two primitives invert them, not skipped as parts of the stroke.
+  struct Case {
+    const char* what;
+    Tool tool;
+    QPoint at;
+    std::function<void(Surface&)> draw;  // the same drawing on the expected bitmap
+    QPoint crossing;
+  };
+  const Case cases[] = {
+      {"joined segment from the anchor", Tool::line_2, {10, 60},
+       [](Surface& s) { s.line(QPointF(50, 120), QPointF(10, 60)); }, {50, 120}},
+      {"circle stamp", Tool::cricle, {50, 70},
+       [](Surface& s) { s.circle(QPointF(50, 70), 10, 0); }, {50, 60}},
+      {"box stamp", Tool::rect, {50, 70},
+       [](Surface& s) { s.box(QPointF(40, 60), QPointF(60, 80)); }, {50, 80}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bitmap().cls();
+    select(Tool::line_1);
+    set_mode(6);
+    press({50, 20});
+    move({50, 70});
+    move({50, 120});
+    release({50, 120});
+    select(c.tool);
+    press(c.at);
+    release(c.at);
+    Surface expected = reference();
+    expected.begin_stroke();
+    expected.line(QPointF(50, 20), QPointF(50, 20));
+    expected.line_to(QPointF(50, 70));
+    expected.line_to(QPointF(50, 120));
+    expected.end_stroke();
+    c.draw(expected);
+    EXPECT_EQ(bitmap().pixel(c.crossing), 0x00FFFFFFu);
     EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
   }
 }

@@ -19,6 +19,7 @@
 #include "workspace/canvas_window.h"
 #include "workspace/workspace.h"
 #include "support/pointer_events.h"
+#include "support/window_test.h"
 
 namespace zorvek {
 namespace {
@@ -26,39 +27,14 @@ namespace {
 constexpr Colour kWhite = 0x00FFFFFF;
 constexpr Colour kRed = 0x000000FF;
 
-void run_deferred_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+using testing::run_deferred_deletes;
 
-class SetBrushTest : public ::testing::Test {
+class SetBrushTest : public testing::WindowTest {
  protected:
-  void SetUp() override {
-    ws.start();
-    ticks();
-  }
-  ToolPalette& palette() { return *ws.tools().get(); }
-  CanvasWindow& canvas() { return *ws.canvas().get(); }
   CanvasView* view() { return canvas().paint_bord(); }
   ShapeOverlay* brush_l() { return view()->brush_l(); }
   BrushWindow& brush() { return *ws.set_brush().get(); }
   Surface& bitmap(int k = 1) { return ws.stack().slot(k).bitmap; }
-  void ticks() {
-    palette().tick();
-    canvas().tick();
-    if (BrushWindow* b = ws.set_brush().peek()) {
-      b->tick1();
-      b->tick2();
-    }
-  }
-  void select(Tool t) {
-    palette().tool(t)->click();
-    ticks();
-  }
-  void type(QLineEdit* edit, const QString& text) {
-    edit->selectAll();
-    if (text.isEmpty())
-      QTest::keyClick(edit, Qt::Key_Delete);
-    else
-      QTest::keyClicks(edit, text);
-  }
   void set_tint(int r, int g, int b) {
     brush().red()->setValue(r);
     brush().green()->setValue(g);
@@ -101,9 +77,7 @@ class SetBrushTest : public ::testing::Test {
     return img;
   }
 
-  testing::ScriptedDialogs dialogs;
   QTemporaryDir dir;
-  Workspace ws;
 };
 
 TEST_F(SetBrushTest, WindowHasItsControlsAndStartsHiddenRightOfTheCanvas) {

@@ -11,15 +11,15 @@
 #include "tools/tool_palette.h"
 #include "workspace/canvas_window.h"
 #include "workspace/workspace.h"
+#include "support/window_test.h"
 
 namespace zorvek {
 namespace {
 
-class ToolPaletteTest : public ::testing::Test {
+class ToolPaletteTest : public testing::WindowTest {
  protected:
+  // Before the timers' first tick.
   void SetUp() override { ws.start(); }
-  ToolPalette& palette() { return *ws.tools().get(); }
-  CanvasWindow& canvas() { return *ws.canvas().get(); }
   template <class T = QWidget>
   T* find(const char* name) {
     T* w = palette().findChild<T*>(QString::fromLatin1(name));
@@ -27,17 +27,12 @@ class ToolPaletteTest : public ::testing::Test {
     return w;
   }
   void click_tool(const char* name) { find<QToolButton>(name)->click(); }
-  void ticks() {
-    palette().tick();
-    canvas().tick();
-  }
   // Every drawing surface: the canvas and the five layer bitmaps.
   std::vector<const PenState*> pens() {
     std::vector<const PenState*> all{&ws.stack().canvas.pen};
     for (int k = 1; k <= LayerStack::kSlots; ++k) all.push_back(&ws.stack().slot(k).bitmap.pen);
     return all;
   }
-  Workspace ws;
 };
 
 TEST_F(ToolPaletteTest, LayoutAndInitialValues) {

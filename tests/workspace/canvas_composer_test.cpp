@@ -1,6 +1,7 @@
 // The canvas brought up to date incrementally always equals a full compose of the same
-// stack: checked after every event of random strokes, tool, frame, target and layer
-// setting changes driven through the real handlers and controls.
+// stack: checked after random strokes, tool, target and colour changes and changes of
+// every layer setting (shown, transparent, key colour, opacity, frame), driven through
+// the real handlers and controls.
 #include <QApplication>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "workspace/compositor.h"
 #include "workspace/workspace.h"
 #include "support/pointer_events.h"
+#include "support/scripted_dialogs.h"
 
 namespace zorvek {
 namespace {
@@ -64,6 +66,7 @@ class IncrementalCanvasTest : public ::testing::Test {
       for (int x = 0; x < live.width(); ++x)
         ASSERT_EQ(live.pixel(x, y), full.pixel(x, y)) << "step " << step << " at " << x << "," << y;
   }
+  testing::ScriptedDialogs dialogs;
   Workspace ws;
 };
 
@@ -76,9 +79,15 @@ TEST_F(IncrementalCanvasTest, EqualsAFullComposeAfterEveryEvent) {
   std::mt19937 rng(20261222);
   auto pick = [&](int n) { return int(rng() % unsigned(n)); };
   auto point = [&] { return QPoint(pick(320) - 10, pick(230) - 10); };
+  // Halves and other fractions, which the compositor rounds half to even.
+  auto fraction = [&] { return 0.25f * float(pick(4)); };
+  // Layers are drawn and keyed from a few colours, so a key colour often matches what a
+  // layer holds, white (the blank layer) among them.
+  const Colour colours[] = {0x00FFFFFF, 0x000000FF, 0x0000FF00, 0x00FF0000, 0x00405060, 0x00010000};
+  auto colour = [&] { return colours[pick(int(std::size(colours)))]; };
   const Tool stroke_tools[] = {Tool::line_1, Tool::line_2, Tool::line_3, Tool::pixel};
   bool held = false;
-  for (int step = 0; step < 600; ++step) {
+  for (int step = 0; step < 800; ++step) {
     switch (pick(12)) {
       case 0:
       case 1:
@@ -93,38 +102,59 @@ TEST_F(IncrementalCanvasTest, EqualsAFullComposeAfterEveryEvent) {
         break;
       case 3:
       case 4:
-      case 5:
         send(QEvent::MouseMove, point(), Qt::NoButton, held ? Qt::LeftButton : Qt::NoButton);
         break;
-      case 6:
+      case 5:
         tools.tool(stroke_tools[pick(4)])->click();
         tools.mode()->setCurrentIndex(pick(16));
         tools.size_combo()->setEditText(QString::number(pick(25)));
+        ws.set_fore_colour(colour());
         tools.tick();
         canvas.tick();
         break;
-      case 7: {
-        LayerSlot& s = ws.stack().slot(1 + pick(5));
-        s.frame = {float(pick(200) - 50) + 0.5f * float(pick(2)), float(pick(150) - 40),
-                   float(20 + pick(300)), float(20 + pick(250))};
-        canvas.place_frames();
-        break;
-      }
-      case 8:
+      case 6:
         ws.set_target_index(pick(6) - 1);
         break;
+      case 7:
+      case 8:
       case 9:
-        layers.preview(1 + pick(5))->setChecked(pick(3) != 0);
+      case 10: {
+        // Every setting of a slot, each through its own control where it has one.
+        const int k = 1 + pick(LayerStack::kSlots);
+        LayerSlot& s = ws.stack().slot(k);
+        switch (pick(7)) {
+          case 0:
+            layers.preview(k)->click();
+            break;
+          case 1:
+          case 2:
+            layers.transparent(k)->click();
+            break;
+          case 3:
+            layers.opacity(k)->setValue(pick(256));
+            break;
+          case 4:
+          case 5:
+            // The key colour button shows while "Transparent" is on; the colour dialog
+            // answers.
+            layers.tick2();
+            if (layers.key_button(k)->isVisible()) {
+              dialogs.answer_colour(colour());
+              layers.key_button(k)->click();
+            }
+            break;
+          default:
+            s.frame = {float(pick(200) - 50) + fraction(), float(pick(150) - 40) + fraction(),
+                       float(20 + pick(300)) + fraction(), float(20 + pick(250)) + fraction()};
+            canvas.place_frames();
+            ws.compose();
+            break;
+        }
         break;
-      case 10:
-        if (pick(2))
-          layers.opacity(1 + pick(5))->setValue(pick(256));
-        else
-          layers.transparent(1 + pick(5))->setChecked(pick(2) != 0);
-        break;
+      }
       case 11:
-        // A write the pointer did not make, straight into a shown layer.
-        ws.stack().slot(1 + pick(5)).bitmap.box_fill(point(), point(), Colour(rng() & 0xFFFFFF));
+        // A write the pointer did not make, straight into a layer.
+        ws.stack().slot(1 + pick(5)).bitmap.box_fill(point(), point(), colour());
         break;
     }
     if (pick(3) == 0) expect_up_to_date(step);

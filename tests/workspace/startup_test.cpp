@@ -1,6 +1,9 @@
 // Start-up as the user sees it: the four windows in their places, the canvas sized to
 // its window, the layer stack sized to the canvas, and a white canvas.
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include "workspace/main_window.h"
 #include "workspace/program_identity.h"
 #include "workspace/workspace.h"
+#include "support/pointer_events.h"
 
 namespace zorvek {
 namespace {
@@ -146,6 +150,63 @@ TEST_F(StartupTest, RightClickTogglesTheCanvasWindow) {
   // The left button does not move the window.
   QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, 100));
   EXPECT_EQ(c.top(), 87);
+}
+
+// What the window shows of the canvas's drawing area where no other window covers it, against
+// the canvas with its overlays: the number of differing pixels. The window is painted first,
+// as the next pass of the event loop paints it.
+long long stale_canvas_pixels(Workspace& ws) {
+  QCoreApplication::sendPostedEvents();
+  MainWindow& main = ws.main_window();
+  main.repaint(QRect(0, 0, 1, 1));  // paints everything that waits to be painted
+  CanvasView* view = ws.canvas().get()->paint_bord();
+  QWidget* client = view->client();
+  QMdiArea* area = main.area();
+  QMdiSubWindow* own = ws.canvas().get()->sub_window();
+  const auto in_main = [&](QWidget* w, const QRect& r) { return r.translated(w->mapTo(&main, QPoint())); };
+  QRegion visible = in_main(client, client->rect()) & in_main(area->viewport(), area->viewport()->rect());
+  bool above = false;
+  for (QObject* o : area->viewport()->children()) {
+    QWidget* sibling = qobject_cast<QWidget*>(o);
+    if (sibling == own) above = true;
+    else if (sibling && above && sibling->isVisible()) visible -= in_main(area->viewport(), sibling->geometry());
+  }
+  for (QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (child->isVisible()) visible -= in_main(client, child->geometry());
+  const QImage shot = main.screen()->grabWindow(main.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage want = view->shown_image();
+  const QPoint origin = client->mapTo(&main, QPoint(0, 0));
+  long long stale = 0;
+  for (const QRect& r : visible)
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        stale += (shot.pixel(x, y) & 0xFFFFFFu) != (want.pixel(QPoint(x, y) - origin) & 0xFFFFFFu);
+  return visible.isEmpty() ? -1 : stale;
+}
+
+// A right double-click moves the canvas window up and back down within one pass of the
+// event loop. With the area scrolled to its end, the first move shrinks the area's range,
+// so the area scrolls its contents and leaves the strip it uncovered to be painted; the
+// second move must not copy that unpainted strip into the canvas window.
+TEST_F(StartupTest, RightDoubleClickOnAScrolledAreaLeavesTheCanvasShownWhole) {
+  MainWindow& main = ws.main_window();
+  main.showNormal();
+  main.resize(1712, 980);
+  QCoreApplication::processEvents();
+  CanvasWindow& c = canvas();
+  ASSERT_TRUE(c.resize_window(QSize(694, 1123), [](std::int64_t) { return true; }));
+  // Stripes, so that rows shifted on the screen differ from the canvas.
+  for (int y = 0; y < 1100; y += 8)
+    ws.stack().slot(1).bitmap.box_fill(QPointF(0, y), QPointF(700, y + 3), Colour(y * 2311 & 0xFFFFFF));
+  ws.compose();
+  QScrollBar* bar = main.area()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 74);
+  bar->setValue(bar->maximum());
+  ASSERT_EQ(stale_canvas_pixels(ws), 0);
+  testing::double_click(c.paint_bord(), QPointF(300, 500), Qt::RightButton);
+  EXPECT_EQ(c.top(), 87);
+  EXPECT_LT(bar->value(), bar->maximum());  // the area did scroll
+  EXPECT_EQ(stale_canvas_pixels(ws), 0);
 }
 
 TEST_F(StartupTest, SelectorsMirrorEachOther) {
