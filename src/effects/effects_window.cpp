@@ -260,7 +260,8 @@ void EffectsWindow::show_preview(const PreviewLayout& layout) {
   PreviewWindow* preview = ws_.form2().get();
   compose_preview(preview->preview(), results_, layout);
   preview->picture_changed();
-  ws_.form2().show();
+  // To the front each time, also when it is open already behind this maximized window.
+  ws_.form2().show_in_front();
 }
 
 void EffectsWindow::save_variant(SaveVariant v) { show_preview(save_layout(v)); }
@@ -287,7 +288,7 @@ void EffectsWindow::texture(TextureKind k) {
   source_ = transfer_picture(source_);
   show_results();
   preview->picture_changed();
-  ws_.form2().show();
+  ws_.form2().show_in_front();
 }
 
 }  // namespace zorvek

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QMdiSubWindow>
 #include <QPalette>
+#include <QScrollBar>
 
 #include "layers/layers_panel.h"
 #include "layers/picture_commands.h"
@@ -53,12 +54,32 @@ PreviewWindow::PreviewWindow(Workspace& ws)
   layer_c_->setFont(f);
   command3_ = make_button(QStringLiteral("Command3"), QStringLiteral("cancel"), this,
                           QRect(248, 8, 73, 25), 0x008080FFu);
-  picture1_ = new PictureBox(QStringLiteral("Picture1"), &preview_, this);
+  picture_view_ = new QScrollArea(this);
+  picture_view_->setObjectName(QStringLiteral("picture_view"));
+  picture_view_->setFrameShape(QFrame::NoFrame);
+  picture_view_->setWidgetResizable(false);
+  picture_view_->setGeometry(rect());
+  page_ = new QWidget;
+  page_->setObjectName(QStringLiteral("picture_page"));
+  picture1_ = new PictureBox(QStringLiteral("Picture1"), &preview_, page_);
   picture1_->move(16, 8);
   picture1_->refresh();
+  fit_page();
+  picture_view_->setWidget(page_);
   // The picture is placed at (10, 10), under the row of buttons: they stay on top, so
   // the user can always reach them.
-  picture1_->lower();
+  picture_view_->lower();
+}
+
+void PreviewWindow::fit_page() {
+  // The same margin right and below the picture as left and above it.
+  const QRect r = picture1_->geometry();
+  page_->resize(r.right() + 1 + r.left(), r.bottom() + 1 + r.top());
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent* event) {
+  Form::resizeEvent(event);
+  picture_view_->setGeometry(rect());
 }
 
 void PreviewWindow::load() {
@@ -74,6 +95,9 @@ void PreviewWindow::load() {
 void PreviewWindow::picture_changed() {
   picture1_->move(10, 10);
   picture1_->refresh();
+  fit_page();
+  picture_view_->horizontalScrollBar()->setValue(0);
+  picture_view_->verticalScrollBar()->setValue(0);
 }
 
 void PreviewWindow::save_picture() {

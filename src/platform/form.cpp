@@ -153,11 +153,59 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form::show_form() {
-  if (sub_ && sub_->isHidden()) sub_->show();
+  if (!sub_ || !sub_->isHidden()) return;
+  sub_->show();
+  bring_into_view();
 }
 
 void Form::hide_form() {
-  if (sub_ && !sub_->isHidden()) sub_->hide();
+  if (!sub_ || sub_->isHidden()) return;
+  hand_activation_back();
+  sub_->hide();
+}
+
+void Form::show_in_front() {
+  show_form();
+  if (!sub_) return;
+  sub_->raise();
+  if (QMdiArea* area = sub_->mdiArea()) area->setActiveSubWindow(sub_);
+}
+
+void Form::set_kept_in_view(bool kept) { kept_in_view_ = kept; }
+
+void Form::bring_into_view() {
+  if (!kept_in_view_ || !sub_ || sub_->isHidden()) return;
+  // A maximized window fills the area already; a minimized one is a caption at its foot.
+  if (sub_->isMaximized() || sub_->isMinimized()) return;
+  const QMdiArea* area = sub_->mdiArea();
+  // Before the area is shown its viewport has no size of its own yet.
+  if (!area || !area->isVisible()) return;
+  const QSize view = area->viewport()->size();
+  QRect r = sub_->geometry();  // in the viewport
+  if (frame_ == FrameKind::sizable && (r.width() > view.width() || r.height() > view.height())) {
+    r.setSize(r.size().boundedTo(view).expandedTo(sub_->minimumSize()));
+    sub_->resize(r.size());
+  }
+  // The top left corner last, so that the caption and the close box stay in view when
+  // the window cannot fit whole.
+  const int x = std::max(0, std::min(r.x(), view.width() - r.width()));
+  const int y = std::max(0, std::min(r.y(), view.height() - r.height()));
+  if (QPoint(x, y) != r.topLeft()) sub_->move(x, y);
+}
+
+void Form::hand_activation_back() {
+  QMdiArea* area = sub_ ? sub_->mdiArea() : nullptr;
+  if (!area || area->activeSubWindow() != sub_) return;
+  // Left alone the area activates the next window in creation order, only once this one
+  // is destroyed, and a start-up window would rise over the window the user was in.
+  const QList<QMdiSubWindow*> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+  for (auto it = history.crbegin(); it != history.crend(); ++it) {
+    QMdiSubWindow* w = *it;
+    if (w != sub_ && !w->isHidden() && !w->isMinimized()) {
+      area->setActiveSubWindow(w);
+      return;
+    }
+  }
 }
 
 bool Form::form_visible() const { return sub_ && !sub_->isHidden(); }
@@ -178,6 +226,7 @@ void Form::unload() {
   // Deferred: we may be inside the sub-window's own close handling, or a handler of one
   // of the form's controls.
   if (sub_) {
+    hand_activation_back();
     sub_->hide();
     sub_->deleteLater();
   } else {

@@ -70,10 +70,23 @@ class Form : public QWidget {
   // Load handler: runs once, right after the form is attached.
   virtual void load() {}
 
-  // Shows or hides the sub-window only when that changes its state.
+  // Shows or hides the sub-window only when that changes its state: showing a form that
+  // is already shown neither raises nor activates it. A form hidden while it is the
+  // active window hands the activation back to the window the user was in before.
   void show_form();
   void hide_form();
   bool form_visible() const;
+  // Shows the form if needed, raises it over the other windows and activates it: what a
+  // command does that shows a window the user must see, open already or not.
+  void show_in_front();
+
+  // A side window opens inside the visible part of the area: when it is shown it is
+  // moved (and, if sizable, shrunk) as far as needed to keep its caption, its close box
+  // and as much of it as fits in view. Start-up windows keep the places they are given.
+  void set_kept_in_view(bool kept);
+  bool kept_in_view() const { return kept_in_view_; }
+  // The same for a shown window whose bounds the program has just changed.
+  void bring_into_view();
 
  signals:
   // Emitted when the form is closed and is about to be destroyed (deleteLater).
@@ -92,6 +105,9 @@ class Form : public QWidget {
   int left_ = 0;
   int top_ = 0;
   bool unloading_ = false;
+  bool kept_in_view_ = false;
+
+  void hand_activation_back();
 };
 
 // Holds one form lazily. The factory builds the form; the slot attaches it to the area
@@ -125,6 +141,7 @@ class FormSlot {
     return form_.data();
   }
   void show() { get()->show_form(); }
+  void show_in_front() { get()->show_in_front(); }
   void hide() { get()->hide_form(); }
   bool visible() const { return form_ && form_->form_visible(); }
 

@@ -15,6 +15,9 @@ MainWindow::MainWindow() : area_(new QMdiArea(this)) {
   area_->setBackground(QColor::fromRgb(resolve(kAppWorkspace)));
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A closed window gives the activation back to the window the user came from, not to
+  // the next one in creation order (a start-up window, which would rise over it).
+  area_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   setCentralWidget(area_);
   area_->installEventFilter(this);
 }

@@ -16,6 +16,16 @@
 
 namespace zorvek {
 
+namespace {
+
+template <class T>
+T* kept_in_view(T* form) {
+  form->set_kept_in_view(true);
+  return form;
+}
+
+}  // namespace
+
 Workspace::Workspace() : main_(std::make_unique<MainWindow>()) {
   QMdiArea* area = main_->area();
   tools_ = std::make_unique<FormSlot<ToolPalette>>(area, [this] { return new ToolPalette(*this); });
@@ -25,15 +35,18 @@ Workspace::Workspace() : main_(std::make_unique<MainWindow>()) {
       std::make_unique<FormSlot<LayersPanel>>(area, [this] { return new LayersPanel(*this); });
   colours_ =
       std::make_unique<FormSlot<ColourPalette>>(area, [this] { return new ColourPalette(*this); });
+  // The side windows open in view, wherever their load put them and whatever the size
+  // of the screen.
   new_picture_ = std::make_unique<FormSlot<NewPictureDialog>>(
-      area, [this] { return new NewPictureDialog(*this); });
-  set_brush_ =
-      std::make_unique<FormSlot<BrushWindow>>(area, [this] { return new BrushWindow(*this); });
-  text_f_ = std::make_unique<FormSlot<TextWindow>>(area, [this] { return new TextWindow(*this); });
-  form2_ =
-      std::make_unique<FormSlot<PreviewWindow>>(area, [this] { return new PreviewWindow(*this); });
-  reflex_ =
-      std::make_unique<FormSlot<EffectsWindow>>(area, [this] { return new EffectsWindow(*this); });
+      area, [this] { return kept_in_view(new NewPictureDialog(*this)); });
+  set_brush_ = std::make_unique<FormSlot<BrushWindow>>(
+      area, [this] { return kept_in_view(new BrushWindow(*this)); });
+  text_f_ = std::make_unique<FormSlot<TextWindow>>(
+      area, [this] { return kept_in_view(new TextWindow(*this)); });
+  form2_ = std::make_unique<FormSlot<PreviewWindow>>(
+      area, [this] { return kept_in_view(new PreviewWindow(*this)); });
+  reflex_ = std::make_unique<FormSlot<EffectsWindow>>(
+      area, [this] { return kept_in_view(new EffectsWindow(*this)); });
   // The maximized size arrives after the window is shown (asynchronously on X11): keep
   // the right-hand column against the right edge of whatever width the area gets.
   // A panel that the user has moved stays where the user put it.
@@ -97,7 +110,12 @@ bool Workspace::frame_edit_mode() { return canvas_->get()->resize_box()->isCheck
 void Workspace::set_frame_edit_mode(bool on) { canvas_->get()->resize_box()->setChecked(on); }
 
 void Workspace::effects_to_normal() {
-  if (EffectsWindow* e = reflex_->peek()) e->set_normal();
+  EffectsWindow* e = reflex_->peek();
+  if (!e) return;
+  e->set_normal();
+  // Its normal bounds may reach past a small screen (a hidden window is brought into view
+  // when it is shown).
+  if (e->form_visible()) e->bring_into_view();
 }
 
 void Workspace::compose() {

@@ -225,6 +225,10 @@ TEST_F(EffectsTest, ApplyWhileHiddenSetsNormalWithoutShowing) {
   ws.form2().get()->command2()->click();
   run_deferred_deletes();
   EXPECT_FALSE(ws.reflex().visible());
+  // On a screen large enough for the normal bounds (a smaller one would fit them to it).
+  ws.main_window().showNormal();
+  ws.main_window().resize(1920, 1080);
+  QCoreApplication::processEvents();
   open_effects();
   ASSERT_TRUE(ws.reflex().visible());
   EXPECT_FALSE(fx().sub_window()->isMaximized());

@@ -218,6 +218,110 @@ TEST_F(FormTest, RepeatedShowDoesNotReactivate) {
   EXPECT_EQ(area_->activeSubWindow(), b.peek()->sub_window());
 }
 
+// The window of the area that is stacked over all other shown ones.
+QMdiSubWindow* top_of(QMdiArea* area) {
+  QMdiSubWindow* top = nullptr;
+  for (QMdiSubWindow* s : area->subWindowList(QMdiArea::StackingOrder))
+    if (s->isVisible()) top = s;
+  return top;
+}
+
+TEST_F(FormTest, ShowInFrontRaisesAndActivatesAnOpenForm) {
+  area_->show();
+  auto a = slot();
+  auto b = slot();
+  a.show();
+  b.show();
+  ASSERT_EQ(top_of(area_.get()), b.peek()->sub_window());
+  a.show_in_front();
+  EXPECT_EQ(area_->activeSubWindow(), a.peek()->sub_window());
+  EXPECT_EQ(top_of(area_.get()), a.peek()->sub_window());
+  // A hidden one is shown as well.
+  b.hide();
+  b.show_in_front();
+  EXPECT_TRUE(b.visible());
+  EXPECT_EQ(top_of(area_.get()), b.peek()->sub_window());
+}
+
+TEST_F(FormTest, HidingOrClosingTheActiveFormGivesTheWindowBeforeItBack) {
+  // In the area's creation order the first window would come next; the user was in the
+  // second. The area is left at its default order: the form does this itself.
+  for (bool close : {false, true}) {
+    SCOPED_TRACE(close ? "closed" : "hidden");
+    area_->show();
+    auto first = slot();
+    auto user = slot();
+    auto side = slot();
+    first.show();
+    user.show();
+    area_->setActiveSubWindow(user.peek()->sub_window());
+    side.show();
+    ASSERT_EQ(area_->activeSubWindow(), side.peek()->sub_window());
+    if (close)
+      side.peek()->sub_window()->close();
+    else
+      side.hide();
+    EXPECT_EQ(area_->activeSubWindow(), user.peek()->sub_window());
+    EXPECT_EQ(top_of(area_.get()), user.peek()->sub_window());
+    run_deferred_deletes();
+    EXPECT_EQ(area_->activeSubWindow(), user.peek()->sub_window());
+    for (QMdiSubWindow* s : area_->subWindowList()) delete s;
+  }
+}
+
+struct ViewCase {
+  const char* name;
+  FrameKind frame;
+  QSize client;
+  QPoint place;
+  bool kept;
+};
+
+TEST_F(FormTest, AFormKeptInViewOpensInsideTheVisibleArea) {
+  area_->show();
+  QCoreApplication::processEvents();
+  const QSize view = area_->viewport()->size();
+  const ViewCase cases[] = {
+      {"inside stays", FrameKind::fixed_tool, {300, 200}, {40, 50}, true},
+      {"past the right edge", FrameKind::fixed_tool, {300, 200}, {view.width() - 100, 50}, true},
+      {"past the bottom", FrameKind::fixed_tool, {300, 200}, {40, view.height() - 20}, true},
+      {"above and left", FrameKind::fixed_tool, {300, 200}, {-500, -70}, true},
+      {"too large, sizable", FrameKind::sizable, {view.width() + 300, view.height() + 100}, {60, 60}, true},
+      {"too large, fixed", FrameKind::fixed_tool, {view.width() + 300, 200}, {60, 60}, true},
+      {"not kept", FrameKind::fixed_tool, {300, 200}, {view.width() - 100, 50}, false},
+  };
+  for (const ViewCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = FormSlot<CountingForm>(area_.get(), [&] {
+      auto* f = new CountingForm(QStringLiteral("side"), c.frame, c.client, &loads_);
+      f->set_kept_in_view(c.kept);
+      return f;
+    });
+    CountingForm* f = s.get();
+    f->move_to(c.place.x(), c.place.y());
+    const QSize frame = f->sub_window()->size() - f->size();
+    const QSize outer = c.client + frame;
+    s.show();
+    const QRect got = f->sub_window()->geometry();
+    if (!c.kept) {
+      EXPECT_EQ(got.topLeft(), c.place);
+    } else if (c.frame == FrameKind::sizable) {
+      EXPECT_EQ(got, QRect(QPoint(0, 0), view));
+      EXPECT_EQ(f->size(), view - frame);
+    } else if (outer.width() > view.width()) {
+      EXPECT_EQ(got.topLeft(), QPoint(0, c.place.y()));  // caption and its left end in view
+    } else {
+      EXPECT_TRUE(QRect(QPoint(0, 0), view).contains(got));
+      // Moved no further than needed.
+      EXPECT_EQ(got.topLeft(), QPoint(std::clamp(c.place.x(), 0, view.width() - outer.width()),
+                                      std::clamp(c.place.y(), 0, view.height() - outer.height())));
+    }
+    EXPECT_EQ(QPoint(f->left(), f->top()), got.topLeft());  // the program reads where it is
+    f->sub_window()->close();
+    run_deferred_deletes();
+  }
+}
+
 TEST_F(FormTest, StartUpWindowsIgnoreClose) {
   auto s = slot();
   CountingForm* f = s.get();
