@@ -14,6 +14,7 @@
 #include "layers/preview_window.h"
 #include "platform/picture_file.h"
 #include "support/scripted_dialogs.h"
+#include "support/window_test.h"
 #include "tools/tool_palette.h"
 #include "workspace/main_window.h"
 #include "workspace/workspace.h"
@@ -21,7 +22,7 @@
 namespace zorvek {
 namespace {
 
-void run_deferred_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+using testing::run_deferred_deletes;
 
 class PreviewInFrontTest : public ::testing::Test {
  protected:
@@ -38,13 +39,7 @@ class PreviewInFrontTest : public ::testing::Test {
   ToolPalette& palette() { return *ws.tools().get(); }
   EffectsWindow& fx() { return *ws.reflex().get(); }
   QMdiArea* area() { return ws.main_window().area(); }
-  // The shown window that is stacked over all others.
-  QWidget* top_window() {
-    QWidget* top = nullptr;
-    for (QMdiSubWindow* s : area()->subWindowList(QMdiArea::StackingOrder))
-      if (s->isVisible()) top = s->widget();
-    return top;
-  }
+  QWidget* top_window() { return testing::top_window(area()); }
   // What a click at the centre of `w` would hit in the main window.
   QWidget* hit_at_centre_of(QWidget* w) {
     return ws.main_window().childAt(w->mapTo(&ws.main_window(), w->rect().center()));

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 
 #include "text/text_settings.h"
@@ -12,6 +14,13 @@
 namespace zorvek::testing {
 
 void run_deferred_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QWidget* top_window(QMdiArea* area) {
+  QWidget* top = nullptr;
+  for (QMdiSubWindow* s : area->subWindowList(QMdiArea::StackingOrder))
+    if (s->isVisible()) top = s->widget();
+  return top;
+}
 
 void type_into(QLineEdit* edit, const QString& text) {
   edit->selectAll();

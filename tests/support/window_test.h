@@ -10,6 +10,8 @@
 #include "workspace/workspace.h"
 
 class QLineEdit;
+class QMdiArea;
+class QWidget;
 
 namespace zorvek {
 
@@ -20,6 +22,9 @@ namespace testing {
 
 // Runs the deletes that closing a window or replacing a control deferred.
 void run_deferred_deletes();
+
+// The form of the shown sub-window that is stacked over all others in `area`.
+QWidget* top_window(QMdiArea* area);
 
 // Replaces the text of `edit` as the user types it: all of it selected, then the keys
 // (Delete for an empty text), so the field's own handlers run.

@@ -10,6 +10,7 @@
 
 #include "effects/effects_window.h"
 #include "layers/preview_window.h"
+#include "support/window_test.h"
 #include "text/text_settings.h"
 #include "tools/set_brush.h"
 #include "tools/tool_palette.h"
@@ -20,7 +21,7 @@
 namespace zorvek {
 namespace {
 
-void run_deferred_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+using testing::run_deferred_deletes;
 
 std::string text_of(const QRect& r) {
   return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
@@ -42,12 +43,7 @@ class SideWindowsTest : public ::testing::TestWithParam<QSize> {
     palette().tool(t)->click();
     palette().tick();
   }
-  QWidget* top_window() {
-    QWidget* top = nullptr;
-    for (QMdiSubWindow* s : area()->subWindowList(QMdiArea::StackingOrder))
-      if (s->isVisible()) top = s->widget();
-    return top;
-  }
+  QWidget* top_window() { return testing::top_window(area()); }
   // Shown, whole inside the area's visible part, over every other window; a window the
   // user may close shows its close box.
   void expect_in_view(Form& f, bool closable) {
