@@ -142,6 +142,40 @@ TEST_F(NewPictureTest, SizeBoxesAreNeverEmptyOrZero) {
   }
 }
 
+TEST_F(NewPictureTest, TheHundredABoxBecomesIsSelectedSoTypingReplacesIt) {
+  clean();
+  for (QLineEdit* box : {form1()->text1(), form1()->text2()}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    // Letters typed over the whole text: each one turns it into "100" and the next
+    // replaces that "100" again.
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("abc"));
+    EXPECT_EQ(box->text(), QStringLiteral("100"));
+    EXPECT_EQ(box->selectedText(), QStringLiteral("100"));
+    // Emptied by deleting its characters one by one, then a size typed.
+    box->setText(QStringLiteral("872"));
+    box->end(false);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->text(), QStringLiteral("100"));
+    EXPECT_EQ(box->selectedText(), QStringLiteral("100"));
+    QTest::keyClicks(box, QStringLiteral("500"));
+    EXPECT_EQ(box->text(), QStringLiteral("500"));
+    // Emptied at once (the whole text selected and deleted), then a size typed.
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, QStringLiteral("250"));
+    EXPECT_EQ(box->text(), QStringLiteral("250"));
+    // A number is left as typed, and so is what follows it.
+    QTest::keyClicks(box, QStringLiteral("x1"));
+    EXPECT_EQ(box->text(), QStringLiteral("250x1"));
+    EXPECT_TRUE(box->selectedText().isEmpty());
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("500"));
+  }
+  ok();
+  EXPECT_EQ(QSize(canvas().outer_width(), canvas().outer_height()), QSize(500, 500));
+}
+
 struct SizeCase {
   const char* width;
   const char* height;
