@@ -133,6 +133,17 @@ TEST(BringBackFrame, MovesOnlyAFrameOutOfReachByTheLeastWholePixelsThatSeatItsHa
       // Single precision holds -1e9 + 390 only to 64 pixels: the shift is settled again.
       {"far off", canvas, {-1e9f, 20, 400, 300}, {0, 0}, {-390, 20, 400, 300}, {0, 310}},
       {"very far off", canvas, {3e30f, -3e30f, 20, 20}, {0, 0}, {843, -10, 20, 20}, {853, 0}},
+      // Single precision steps this frame's left edge by 16 pixels: its handle cannot
+      // land on the places 0 to 2 that an 11-pixel-wide canvas leaves it, so it comes
+      // back as near as it can with the frame reaching in (found by the soak run).
+      {"a frame too large to seat exactly", {11, 770}, {-137942288, -13486, 137942288, 14257},
+       {0, 0}, {-137942272, -13486, 137942288, 14257}, {6, 761}},
+      // Labels are placed at most 2^30 pixels out (geometry.h): this frame, 5e9 high
+      // from 5e9 above the canvas, shows as ending at its top, and no place of its
+      // handle helps. It comes down until its label reaches in (single precision steps
+      // its top by 64 pixels there); across it already reaches and stays.
+      {"a frame beyond the labels' range", {942, 58}, {-1063304448, -5e9f, 1063305408, 5e9f + 300},
+       {0, 0}, {-1063304448, -1073741760, 1063305408, 5000000512}, {950, 3926258688}},
       // A 3 x 3 canvas (the smallest new picture): the handle against its right and
       // bottom edges, the frame reaching over the whole canvas.
       {"a canvas smaller than the handle", {3, 3}, {30.5f, 40, 5, 5}, {0, 0},
