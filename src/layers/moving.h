@@ -37,7 +37,10 @@ constexpr int kHandleSide = 9;
 // by the least whole number of pixels along each axis that puts its handle, seated 10
 // pixels in from the frame's corner as a move seats it, wholly inside the area (on an
 // area narrower or lower than the handle: against its right or bottom edge, so the frame
-// still reaches into it). Its size and its fractions are kept. True when it moved.
+// still reaches into it). Its size and its fractions are kept. A frame so large that
+// no place of its handle brings its label in (single precision steps its edges by more
+// than a pixel, or it reaches beyond the 2^30 pixels a label is placed within) moves the
+// least that brings its label one pixel in. True when it moved.
 bool bring_back_frame(QSize area, Frame& frame, Handle& handle);
 
 }  // namespace zorvek
