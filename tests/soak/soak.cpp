@@ -3,8 +3,9 @@
 // dialog answers (cancels, missing, broken, huge and non-file pictures), across every
 // window, side windows opened and closed. After every event it checks that the canvas
 // is what a full compose of the layer stack gives and that every overlay is where and
-// as large as the model says; now and then that the window shows the canvas and its
-// overlays, and that nothing runs once the program has gone idle.
+// as large as the model says (and a frame whose drag ended, or every frame after a new
+// picture, still reaches into the canvas); now and then that the window shows the
+// canvas and its overlays, and that nothing runs once the program has gone idle.
 //
 //   zorvek_soak [--events N] [--seed S] [--progress K] [--max-picture-mb M]
 //               [--screen-every K] [--dump DIR] [--no-large] [--timings]
