@@ -39,12 +39,22 @@ struct Span {
 };
 Span columns_of(const QRect& r) { return {r.left(), std::int64_t(r.right()) - r.left() + 1}; }
 Span rows_of(const QRect& r) { return {r.top(), std::int64_t(r.bottom()) - r.top() + 1}; }
+Span columns_of(const WideRect& r) { return {r.left, r.width}; }
+Span rows_of(const WideRect& r) { return {r.top, r.height}; }
 
-bool has_area(const QRect& r) { return columns_of(r).length > 0 && rows_of(r).length > 0; }
+WideRect wide(const QRect& r) {
+  const Span c = columns_of(r), w = rows_of(r);
+  return {c.at, w.at, c.length, w.length};
+}
+
+template <typename Rect>
+bool has_area(const Rect& r) {
+  return columns_of(r).length > 0 && rows_of(r).length > 0;
+}
 
 bool inside(const Span& s, int size) { return s.at >= 0 && s.at + s.length <= size; }
 
-blit::Stretch make_stretch(const QImage& src, const QRect& d, const QRect& s) {
+blit::Stretch make_stretch(const QImage& src, const WideRect& d, const QRect& s) {
   blit::Stretch st;
   st.src = reinterpret_cast<const std::uint32_t*>(src.constBits());
   st.src_stride = src.bytesPerLine() / 4;
@@ -62,8 +72,15 @@ blit::Stretch make_stretch(const QImage& src, const QRect& d, const QRect& s) {
   return st;
 }
 
+blit::Stretch keyed_stretch(const QImage& src, const WideRect& d, const QRect& s, Colour key) {
+  blit::Stretch st = make_stretch(src, d, s);
+  st.keyed = true;
+  st.key = resolve(key) & 0x00FFFFFFu;
+  return st;
+}
+
 // Whether a stretch into `d` touches any writable pixel of `dst`.
-bool reaches(const Surface& dst, const QRect& d) {
+bool reaches(const Surface& dst, const WideRect& d) {
   const QRect clip = dst.clip_rect();
   const Span dc = columns_of(d), dr = rows_of(d);
   return !clip.isEmpty() && dc.at < std::int64_t(clip.left()) + clip.width() &&
@@ -97,7 +114,7 @@ bool alpha_stretch(const QImage& src, const QRect& d, const QRect& s, int alpha,
   if (!has_area(d) || !has_area(s) || !inside(columns_of(s), src.width()) ||
       !inside(rows_of(s), src.height()))
     return false;
-  out = make_stretch(src, d, s);
+  out = make_stretch(src, wide(d), s);
   out.alpha = alpha;
   return true;
 }
@@ -105,9 +122,7 @@ bool alpha_stretch(const QImage& src, const QRect& d, const QRect& s, int alpha,
 bool key_stretch(const QImage& src, const QRect& d, const QRect& s, Colour key,
                  Stretch& out) {
   if (!has_area(d) || !has_area(s)) return false;
-  out = make_stretch(src, d, s);
-  out.keyed = true;
-  out.key = resolve(key) & 0x00FFFFFFu;
+  out = keyed_stretch(src, wide(d), s, key);
   return true;
 }
 
@@ -199,7 +214,7 @@ bool alpha_blend(Surface& dst, const QRect& d, const Surface& src, const QRect& 
       !inside(rows_of(s), src.image().height()))
     return false;
   const int alpha = blend_word_alpha(word);
-  if (!reaches(dst, d) || alpha == 0) return true;  // alpha 0 leaves every pixel as it is
+  if (!reaches(dst, wide(d)) || alpha == 0) return true;  // alpha 0 leaves every pixel as it is
   QImage held;
   blit::Stretch st;
   blit::alpha_stretch(source_image(dst, src, held), d, s, alpha, st);
@@ -209,12 +224,15 @@ bool alpha_blend(Surface& dst, const QRect& d, const Surface& src, const QRect& 
 
 bool transparent_blt(Surface& dst, const QRect& d, const Surface& src, const QRect& s,
                      Colour key) {
+  return transparent_blt(dst, wide(d), src, s, key);
+}
+
+bool transparent_blt(Surface& dst, const WideRect& d, const Surface& src, const QRect& s,
+                     Colour key) {
   if (!has_area(d) || !has_area(s)) return false;
   if (!reaches(dst, d)) return true;
   QImage held;
-  blit::Stretch st;
-  blit::key_stretch(source_image(dst, src, held), d, s, key, st);
-  run_one(dst, st);
+  run_one(dst, keyed_stretch(source_image(dst, src, held), d, s, key));
   return true;
 }
 

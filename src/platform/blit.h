@@ -34,4 +34,19 @@ bool alpha_blend(Surface& dst, const QRect& d, const Surface& src, const QRect& 
 bool transparent_blt(Surface& dst, const QRect& d, const Surface& src, const QRect& s,
                      Colour key);
 
+// A destination rectangle whose edges need not fit in int: a picture stretched far
+// beyond every surface still samples by the centre rule over its whole extent. Its
+// coordinates stay within 2^61 in magnitude.
+struct WideRect {
+  std::int64_t left = 0;
+  std::int64_t top = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  bool operator==(const WideRect&) const = default;
+};
+
+// transparent_blt into a destination given in 64 bits.
+bool transparent_blt(Surface& dst, const WideRect& d, const Surface& src, const QRect& s,
+                     Colour key);
+
 }  // namespace zorvek

@@ -1,9 +1,10 @@
 #include "tools/set_brush_m.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/blit.h"
-#include "platform/geometry.h"
 #include "platform/numbers.h"
 
 namespace zorvek {
@@ -50,16 +51,23 @@ void build_brush_preview(Surface& preview, const QImage& picture, QSize holder_o
   box_over_all(preview, tint);
 }
 
-QRect brush_stamp_rect(LayerPoint p, const QString& width_text, const QString& height_text) {
-  const double w = std::fabs(leading_number(width_text));
-  const double h = std::fabs(leading_number(height_text));
-  return pixel_rect(double(p.x) - w / 2, double(p.y) - h / 2, w, h);
+WideRect brush_stamp_rect(LayerPoint p, const QString& width_text, const QString& height_text) {
+  const double w = std::min(std::fabs(leading_number(width_text)), kMaxStampSide);
+  const double h = std::min(std::fabs(leading_number(height_text)), kMaxStampSide);
+  const double left = round_half_even(double(p.x) - w / 2);
+  const double top = round_half_even(double(p.y) - h / 2);
+  // A point beyond 2^52 lies so far from every bitmap that even the largest stamp
+  // misses them all; so do a NaN and an infinity.
+  constexpr double kFar = 4503599627370496.0;  // 2^52
+  if (!(std::fabs(left) <= kFar && std::fabs(top) <= kFar)) return WideRect{};
+  return WideRect{std::int64_t(left), std::int64_t(top), std::int64_t(round_half_even(w)),
+                  std::int64_t(round_half_even(h))};
 }
 
 void stamp_brush(LayerPoint p, Surface& bitmap, const Surface& tinted,
                  const QString& width_text, const QString& height_text) {
-  const QRect d = brush_stamp_rect(p, width_text, height_text);
-  if (d.isEmpty()) return;
+  const WideRect d = brush_stamp_rect(p, width_text, height_text);
+  if (d.width <= 0 || d.height <= 0) return;
   transparent_blt(bitmap, d, tinted, QRect(QPoint(0, 0), tinted.area()), 0);
 }
 

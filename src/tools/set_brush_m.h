@@ -8,6 +8,7 @@
 #include <QString>
 #include <optional>
 
+#include "platform/blit.h"
 #include "platform/colour.h"
 #include "platform/surface.h"
 #include "tools/pen_settings.h"
@@ -41,10 +42,16 @@ void paint_brush_preview(Surface& preview, const QImage& picture, QSize holder_o
 void build_brush_preview(Surface& preview, const QImage& picture, QSize holder_outer,
                          Colour tint);
 
+// Brush sides beyond this many pixels are taken as this many: the stamp still covers
+// every bitmap the program can hold, centred on the point, and its edges stay far
+// inside 64 bits.
+constexpr double kMaxStampSide = 1099511627776.0;  // 2^40
+
 // Where the brush lands: |w| x |h| centred on p, w and h the leading numbers of the width
-// and height texts; left x - |w| / 2 and top y - |h| / 2, every value rounded half to
-// even. Empty when a side rounds to 0.
-QRect brush_stamp_rect(LayerPoint p, const QString& width_text, const QString& height_text);
+// and height texts (each at most kMaxStampSide); left x - |w| / 2 and top y - |h| / 2,
+// every value rounded half to even, in 64 bits however far they lie outside int. Empty
+// when a side rounds to 0 or the point is not a finite number.
+WideRect brush_stamp_rect(LayerPoint p, const QString& width_text, const QString& height_text);
 
 // Draws the whole tinted brush stretched into brush_stamp_rect on `bitmap`, leaving out
 // its black (0) pixels. Neither refreshes nor recomposes: the caller does.

@@ -150,6 +150,29 @@ bool CanvasWindow::resize_window(QSize outer, const MemoryCheck& fits) {
   }
   set_outer_size(outer.width(), outer.height());
   fit_to_canvas(canvas_outer);
+  // A smaller canvas may leave frames where they can no longer be reached.
+  for (int k = 1; k <= LayerStack::kSlots; ++k) bring_back_layer_frame(k);
+  bring_back_text_box();
+  bring_back_copy_frame();
+  return true;
+}
+
+bool CanvasWindow::bring_back_layer_frame(int k) {
+  LayerSlot& slot = ws_.stack().slot(k);
+  if (!bring_back_frame(ws_.stack().canvas.area(), slot.frame, slot.handle)) return false;
+  place_frame(k);
+  return true;
+}
+
+bool CanvasWindow::bring_back_text_box() {
+  if (!bring_back_frame(ws_.stack().canvas.area(), text_box_, text_handle_)) return false;
+  place_text_box();
+  return true;
+}
+
+bool CanvasWindow::bring_back_copy_frame() {
+  if (!bring_back_frame(ws_.stack().canvas.area(), copy_frame_, copy_handle_)) return false;
+  place_copy_frame();
   return true;
 }
 
@@ -211,6 +234,11 @@ void CanvasWindow::connect_frame(int k) {
     place_frame(k);
     ws_.compose();
   });
+  // A drag that left the frame out of reach brings it back when it ends.
+  for (PointerLabel* label : {frame, handle})
+    connect(label, &PointerLabel::pointer_up, this, [this, k] {
+      if (bring_back_layer_frame(k)) ws_.compose();
+    });
 }
 
 void CanvasWindow::end_frame_edit() {
@@ -244,6 +272,7 @@ void CanvasWindow::connect_text_box() {
   connect(label1_, &PointerLabel::pointer_double_click, this, [this](int button) {
     if (button == 1) commit_text(ws_);
   });
+  connect(label1_, &PointerLabel::pointer_up, this, [this] { bring_back_text_box(); });
 
   auto grab_handle = [this](int, int x, int y) { text_handle_grab_ = {float(x), float(y)}; };
   connect(label2_, &PointerLabel::pointer_down, this, grab_handle);
@@ -254,10 +283,12 @@ void CanvasWindow::connect_text_box() {
                  text_handle_);
     place_text_box();
   });
-  // Re-seats the handle 10 pixels in from the box's corner.
+  // Re-seats the handle 10 pixels in from the box's corner, and brings back a box the
+  // drag left out of reach.
   connect(label2_, &PointerLabel::pointer_up, this, [this] {
     move_frame(0, 0, 0, 0, text_box_, text_handle_);
     place_text_box();
+    bring_back_text_box();
   });
 }
 
@@ -297,8 +328,14 @@ void CanvasWindow::connect_copy_frame() {
     ws_.compose();
     coy_picture_->preview(copy_holder_);
   });
-  connect(copy_resize_, &PointerLabel::pointer_up, this,
-          [this] { coy_picture_->preview(copy_holder_); });
+  // A drag that left the frame out of reach brings it back when it ends.
+  connect(coy_picture_, &CopyFrame::pointer_up, this, [this] {
+    if (bring_back_copy_frame()) ws_.compose();
+  });
+  connect(copy_resize_, &PointerLabel::pointer_up, this, [this] {
+    if (bring_back_copy_frame()) ws_.compose();
+    coy_picture_->preview(copy_holder_);
+  });
   connect(coy_picture_->command1(), &QPushButton::clicked, this, [this] { copy_command(); });
   connect(coy_picture_->command2(), &QPushButton::clicked, this, [this] { paste_command(); });
 }

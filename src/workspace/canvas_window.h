@@ -142,6 +142,12 @@ class CanvasWindow : public Form {
 
   // layout_canvas once the images have the canvas size `canvas_outer`.
   void fit_to_canvas(QSize canvas_outer);
+
+  // Frames the user can no longer reach on the canvas come back (the shared rule of the
+  // frame drags) and are placed again; each says whether its frame moved.
+  bool bring_back_layer_frame(int k);
+  bool bring_back_text_box();
+  bool bring_back_copy_frame();
 };
 
 }  // namespace zorvek

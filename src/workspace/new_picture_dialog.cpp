@@ -28,10 +28,14 @@ QPushButton* make_button(const QString& name, const QString& caption, QWidget* p
   return place_control<QPushButton>(parent, name, r, caption);
 }
 
-// A size box is never empty or 0: such a text becomes "100" as soon as it is there.
+// A size box is never empty or 0: such a text becomes "100" as soon as it is there. The
+// "100" is left selected, so the next key typed replaces it instead of joining it
+// ("abc" typed leaves "100", not "100bc"; 500 typed into an emptied box gives 500).
 void keep_a_size(QLineEdit* text) {
   QObject::connect(text, &QLineEdit::textChanged, text, [text](const QString& now) {
-    if (leading_number(now) == 0) text->setText(QStringLiteral("100"));
+    if (leading_number(now) != 0) return;
+    text->setText(QStringLiteral("100"));
+    text->selectAll();
   });
 }
 

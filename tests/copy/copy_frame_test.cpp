@@ -218,6 +218,38 @@ TEST_F(CopyFrameTest, AFrameDraggedPartlyOffTheCanvasKeepsTheEarlierCopy) {
   EXPECT_EQ(layer_region(1, frame_rect()), region);
 }
 
+TEST_F(CopyFrameTest, AReleaseBringsBackAFrameLeftOutOfReachAndTheToolWorksOn) {
+  const QRect area = canvas().paint_bord()->client()->rect();
+  ASSERT_EQ(area, QRect(0, 0, 862, 548));
+  // Dragged wholly off the right: back by the least whole-pixel shift that seats its
+  // handle inside the drawing area.
+  drag(frame(), QPoint(60, 70), QPoint(900, 0));
+  EXPECT_EQ(canvas().copy_frame(), (Frame{606, 104, 257, 225}));
+  EXPECT_EQ(canvas().copy_handle(), (Handle{853, 319}));
+  expect_placed_from_the_model();
+
+  // Partly off the left it stays; then its handle shrinks it to 20 wide, wholly off.
+  drag(frame(), QPoint(60, 70), QPoint(-843, 0));
+  EXPECT_EQ(canvas().copy_frame(), (Frame{-237, 104, 257, 225}));
+  drag(handle(), QPoint(4, 4), QPoint(-300, 0));
+  EXPECT_EQ(canvas().copy_frame(), (Frame{-10, 104, 20, 225}));
+  EXPECT_EQ(canvas().copy_handle(), (Handle{0, 319}));
+  expect_placed_from_the_model();
+  EXPECT_TRUE(area.contains(handle()->geometry()));
+
+  // What shows of it takes the pointer: dragged in below its buttons, it copies again.
+  QWidget* client = canvas().paint_bord()->client();
+  const QPoint below_buttons(14, 64);  // in the widget, inside its border
+  ASSERT_EQ(client->childAt(frame()->pos() + below_buttons), frame());
+  drag(frame(), below_buttons - QPoint(2, 2), QPoint(200, 0));
+  EXPECT_EQ(canvas().copy_frame(), (Frame{190, 104, 20, 225}));
+  const QImage region = layer_region(1, frame_rect());
+  copy();
+  paste();
+  EXPECT_TRUE(canvas().copy_holder().holds_copy);
+  EXPECT_EQ(layer_region(1, frame_rect()), region);
+}
+
 TEST_F(CopyFrameTest, PasteBeforeAnyCopyChangesNoLayer) {
   const QImage before = slot(1).bitmap.image().copy();
   const std::uint64_t generation = slot(1).bitmap.generation();

@@ -184,6 +184,32 @@ TEST(TransparentBlt, StretchesNearestNeighbourAndIgnoresAreaLessRectangles) {
   EXPECT_FALSE(transparent_blt(dst, QRect(0, 0, 4, 4), src, QRect(0, 0, 2, -2), 0));
 }
 
+TEST(TransparentBlt, AWideDestinationSamplesByTheCentreRuleFarBeyondInt) {
+  // Three source columns stretched over 3 x 2^40 destination columns that start 2^40 - 5
+  // left of the surface: its columns 0..4 sample column 0, 5 on column 1 (each source
+  // column covers 2^40 destination columns). Rows likewise, from 2^40 - 3 above it.
+  Surface src = numbered(3, 3);
+  const std::int64_t k = std::int64_t(1) << 40;
+  for (std::int64_t tier : blit::available_tiers()) {
+    blit::force_tier(tier);
+    Surface dst = plain(9, 6, 0xFF000000u);
+    EXPECT_TRUE(transparent_blt(dst, WideRect{5 - k, 3 - k, 3 * k, 3 * k}, src,
+                                QRect(0, 0, 3, 3), 0x00FFFFFFu));
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 9; ++x)
+        ASSERT_EQ(dst.image().pixel(x, y), qRgb(y < 3 ? 0 : 1, x < 5 ? 0 : 1, 7))
+            << blit::tier_name() << " " << x << "," << y;
+  }
+  blit::force_tier(0);
+  // Where it fits in int it draws what the rectangle of int does.
+  Surface a = plain(20, 20, 0xFF000000u), b = plain(20, 20, 0xFF000000u);
+  transparent_blt(a, QRect(-3, 2, 17, 9), src, QRect(0, 0, 3, 3), 0x00FFFFFFu);
+  transparent_blt(b, WideRect{-3, 2, 17, 9}, src, QRect(0, 0, 3, 3), 0x00FFFFFFu);
+  EXPECT_EQ(a.image(), b.image());
+  Surface none = plain(4, 4, 0xFF000000u);
+  EXPECT_FALSE(transparent_blt(none, WideRect{0, 0, 0, 4}, src, QRect(0, 0, 3, 3), 0));
+}
+
 TEST(BitBlt, CopiesUnscaledAndClipsAtBothSurfaces) {
   constexpr int kMin = std::numeric_limits<int>::min();
   constexpr int kMax = std::numeric_limits<int>::max();

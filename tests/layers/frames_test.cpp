@@ -61,16 +61,25 @@ class LayerFramesTest : public testing::WindowTest {
   // label keeps the pointer while it moves), then the release. After each move the
   // canvas must be what a full compose shows.
   void drag(QWidget* w, QPoint at, const std::vector<QPoint>& steps) {
+    const QPoint pointer = press_and_move(w, at, steps);
+    if (::testing::Test::HasFatalFailure()) return;
+    release(w, pointer - w->pos());
+  }
+  // The drag without its release; gives the pointer's place in the drawing area.
+  QPoint press_and_move(QWidget* w, QPoint at, const std::vector<QPoint>& steps) {
     press(w, at);
-    QPoint pointer = w->pos() + at;  // in the drawing area
+    return move_on(w, w->pos() + at, steps);
+  }
+  QPoint move_on(QWidget* w, QPoint pointer, const std::vector<QPoint>& steps) {
     for (QPoint step : steps) {
       pointer += step;
       move(w, pointer - w->pos());
       expect_up_to_date();
-      if (::testing::Test::HasFatalFailure()) return;
+      if (::testing::Test::HasFatalFailure()) break;
     }
-    release(w, pointer - w->pos());
+    return pointer;
   }
+  QRect drawing_area() { return canvas().paint_bord()->client()->rect(); }
   // The canvas as the handlers left it against a full compose of a copy of the stack.
   void expect_up_to_date() {
     LayerStack copy = ws.stack();
@@ -181,15 +190,74 @@ TEST_F(LayerFramesTest, FractionsStayInTheModelAndLabelsRoundHalfToEven) {
   EXPECT_EQ(handle()->pos(), QPoint(102, 62));  // 101.5, 61.5
 }
 
-TEST_F(LayerFramesTest, AFrameDraggedFarOffTheCanvasComesBackWhole) {
+TEST_F(LayerFramesTest, AFrameDraggedFarOffTheCanvasAndBackComesBackWhole) {
   const QImage before = ws.stack().canvas.image().copy();
   const Frame f0 = slot(1).frame;
-  drag(frame(), QPoint(30, 20), {{-200, -100}, {-2000, -900}, {-3000, -2000}});
+  // While the button is held the frame may be anywhere.
+  QPoint pointer = press_and_move(frame(), QPoint(30, 20), {{-200, -100}, {-2000, -900}, {-3000, -2000}});
   EXPECT_EQ(slot(1).frame, (Frame{-5100, -2950, 400, 300}));
-  EXPECT_FALSE(frame()->geometry().intersects(canvas().paint_bord()->client()->rect()));
-  drag(frame(), QPoint(30, 20), {{3000, 2000}, {2200, 1000}});
+  EXPECT_FALSE(frame()->geometry().intersects(drawing_area()));
+  pointer = move_on(frame(), pointer, {{3000, 2000}, {2200, 1000}});
+  release(frame(), pointer - frame()->pos());
   EXPECT_EQ(slot(1).frame, f0);
   expect_placed_from_the_model();
+  EXPECT_TRUE(ws.stack().canvas.image() == before);
+}
+
+TEST_F(LayerFramesTest, AReleaseBringsBackAFrameLeftOutOfReach) {
+  // The canvas's drawing area is 862 x 548; a frame the drag leaves wholly outside it
+  // comes back by the least whole-pixel shift that puts its handle (9 x 9, seated 10 in)
+  // wholly inside, keeping its size and fractions; one that still reaches in stays.
+  ASSERT_EQ(drawing_area(), QRect(0, 0, 862, 548));
+  const struct {
+    const char* what;
+    Frame start;
+    bool by_handle;  // the drag resizes instead of moving
+    QPoint by;
+    Frame frame_after;
+    Handle handle_after;
+  } cases[] = {
+      {"off the left", {100, 50, 400, 300}, false, {-600, 0}, {-390, 50, 400, 300}, {0, 340}},
+      {"off the top left, far", {100, 50, 400, 300}, false, {-3000, -2000},
+       {-390, -290, 400, 300}, {0, 0}},
+      {"off the right", {100, 50, 400, 300}, false, {800, 0}, {463, 50, 400, 300}, {853, 340}},
+      {"off the bottom", {100, 50, 400, 300}, false, {0, 600}, {100, 249, 400, 300}, {490, 539}},
+      {"fractions kept", {10.5f, 20.5f, 100, 50}, false, {-200, 0},
+       {-89.5f, 20.5f, 100, 50}, {0.5f, 60.5f}},
+      {"partly off the left stays", {100, 50, 400, 300}, false, {-450, 0},
+       {-350, 50, 400, 300}, {40, 340}},
+      {"partly off the right stays, its handle outside", {100, 50, 400, 300}, false, {700, 0},
+       {800, 50, 400, 300}, {1190, 340}},
+      {"one pixel column still in stays", {100, 50, 400, 300}, false, {-499, 0},
+       {-399, 50, 400, 300}, {-9, 340}},
+      // Shrunk to 20 wide at the left edge's place: wholly outside.
+      {"resized out of reach", {-100, 50, 200, 150}, true, {-200, 0}, {-10, 50, 20, 150}, {0, 190}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_frame(c.start);
+    QWidget* w = c.by_handle ? static_cast<QWidget*>(handle()) : frame();
+    drag(w, QPoint(4, 4), {c.by / 2, c.by - c.by / 2});
+    EXPECT_EQ(slot(1).frame, c.frame_after);
+    EXPECT_EQ(slot(1).handle, c.handle_after);
+    expect_placed_from_the_model();
+    expect_up_to_date();
+    EXPECT_TRUE(frame()->geometry().intersects(drawing_area()));
+  }
+}
+
+TEST_F(LayerFramesTest, AFrameBroughtBackCanBeDraggedInAgainAndShowsItsLayer) {
+  const QImage before = ws.stack().canvas.image().copy();
+  drag(frame(), QPoint(30, 20), {{-3000, -2000}});
+  ASSERT_EQ(slot(1).frame, (Frame{-390, -290, 400, 300}));
+  // Its handle is at the canvas's top left corner, over the frame's corner: a press
+  // there lands on the handle, one just beside it on the frame, which drags it back in.
+  EXPECT_EQ(handle()->geometry(), QRect(0, 0, 9, 9));
+  QWidget* client = canvas().paint_bord()->client();
+  EXPECT_EQ(client->childAt(QPoint(4, 4)), handle());
+  EXPECT_EQ(client->childAt(QPoint(9, 9)), frame());
+  drag(frame(), QPoint(399, 299), {{245, 170}, {245, 170}});
+  EXPECT_EQ(slot(1).frame, (Frame{100, 50, 400, 300}));
   EXPECT_TRUE(ws.stack().canvas.image() == before);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/geometry.h"
 #include "workspace/canvas_composer.h"
 #include "workspace/compositor.h"
@@ -104,6 +106,63 @@ TEST(ResizeFrame, WholePixelSizesAreTwentyOrAtLeastTwentyTwoByTwentyThree) {
     EXPECT_EQ(f.width == 20, d <= 12);
     EXPECT_EQ(f.height == 20, d <= 12);
   }
+}
+
+TEST(BringBackFrame, MovesOnlyAFrameOutOfReachByTheLeastWholePixelsThatSeatItsHandleInside) {
+  const QSize canvas(862, 548);  // the start-up canvas's drawing area
+  const struct {
+    const char* what;
+    QSize area;
+    Frame frame;
+    Handle handle;
+    Frame frame_after;
+    Handle handle_after;
+  } cases[] = {
+      // One column of it on the canvas: reachable, left as it is, its handle too.
+      {"reaching in by a pixel", canvas, {-399, 50, 400, 300}, {5, 700},
+       {-399, 50, 400, 300}, {5, 700}},
+      {"off the left", canvas, {-500, 50, 400, 300}, {0, 0}, {-390, 50, 400, 300}, {0, 340}},
+      {"off the bottom right", canvas, {900, 600, 400, 300}, {0, 0},
+       {463, 249, 400, 300}, {853, 539}},
+      // A handle left far from its frame (a new picture does not re-seat it) is seated.
+      {"its handle inside but not at the frame", canvas, {-500, 50, 400, 300}, {100, 100},
+       {-390, 50, 400, 300}, {0, 340}},
+      // 99 pixels back would seat the handle at 91.5, which rounds to 92: one more.
+      {"a half rounding the other way", {100, 100}, {150.5f, 10, 50, 50}, {0, 0},
+       {50.5f, 10, 50, 50}, {90.5f, 50}},
+      // Single precision holds -1e9 + 390 only to 64 pixels: the shift is settled again.
+      {"far off", canvas, {-1e9f, 20, 400, 300}, {0, 0}, {-390, 20, 400, 300}, {0, 310}},
+      {"very far off", canvas, {3e30f, -3e30f, 20, 20}, {0, 0}, {843, -10, 20, 20}, {853, 0}},
+      // Single precision steps this frame's left edge by 16 pixels: its handle cannot
+      // land on the places 0 to 2 that an 11-pixel-wide canvas leaves it, so it comes
+      // back as near as it can with the frame reaching in (found by the soak run).
+      {"a frame too large to seat exactly", {11, 770}, {-137942288, -13486, 137942288, 14257},
+       {0, 0}, {-137942272, -13486, 137942288, 14257}, {6, 761}},
+      // Labels are placed at most 2^30 pixels out (geometry.h): this frame, 5e9 high
+      // from 5e9 above the canvas, shows as ending at its top, and no place of its
+      // handle helps. It comes down until its label reaches in (single precision steps
+      // its top by 64 pixels there); across it already reaches and stays.
+      {"a frame beyond the labels' range", {942, 58}, {-1063304448, -5e9f, 1063305408, 5e9f + 300},
+       {0, 0}, {-1063304448, -1073741760, 1063305408, 5000000512}, {950, 3926258688}},
+      // A 3 x 3 canvas (the smallest new picture): the handle against its right and
+      // bottom edges, the frame reaching over the whole canvas.
+      {"a canvas smaller than the handle", {3, 3}, {30.5f, 40, 5, 5}, {0, 0},
+       {-1.5f, -1, 5, 5}, {-6.5f, -6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame f = c.frame;
+    Handle h = c.handle;
+    EXPECT_EQ(bring_back_frame(c.area, f, h), !(c.frame == c.frame_after));
+    EXPECT_EQ(f, c.frame_after);
+    EXPECT_EQ(h, c.handle_after);
+    EXPECT_TRUE(pixel_rect(f.left, f.top, f.width, f.height).intersects(QRect(QPoint(), c.area)));
+  }
+  // Nothing can be done with a frame that is not a number.
+  Frame f{std::nanf(""), 0, 100, 100};
+  Handle h{1, 2};
+  EXPECT_FALSE(bring_back_frame(canvas, f, h));
+  EXPECT_EQ(h, (Handle{1, 2}));
 }
 
 TEST(FrameDrag, RecomposesTheOldAndNewFrameRectanglesOnly) {

@@ -3,8 +3,9 @@
 // dialog answers (cancels, missing, broken, huge and non-file pictures), across every
 // window, side windows opened and closed. After every event it checks that the canvas
 // is what a full compose of the layer stack gives and that every overlay is where and
-// as large as the model says; now and then that the window shows the canvas and its
-// overlays, and that nothing runs once the program has gone idle.
+// as large as the model says (and a frame whose drag ended, or every frame after a new
+// picture, still reaches into the canvas); now and then that the window shows the
+// canvas and its overlays, and that nothing runs once the program has gone idle.
 //
 //   zorvek_soak [--events N] [--seed S] [--progress K] [--max-picture-mb M]
 //               [--screen-every K] [--dump DIR] [--no-large] [--timings]
@@ -280,6 +281,7 @@ class Soak {
   void check_overlays();
   void check_idle();
   void check_screen();
+  void check_reachable(QWidget* dragged);
   void fail(const std::string& what) { throw Failure{what}; }
 
   // Actions.
@@ -622,6 +624,7 @@ void Soak::act_overlay_drag() {
     mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
     mouse(w, QEvent::MouseButtonDblClick, p, b, b);
     mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+    if (w) check_reachable(w);
     return;
   }
   // The copy frame's preview bitmap and the text box's picture are as large as their
@@ -642,6 +645,7 @@ void Soak::act_overlay_drag() {
     mouse(w, QEvent::MouseMove, p, Qt::NoButton, b);
   }
   if (w) mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+  if (w) check_reachable(w);
 }
 
 // Moves the pointer by `step`, or to anywhere on the screen when there is none, and says
@@ -929,6 +933,7 @@ void Soak::act_new_picture() {
     note(", OK");
     lag_allowed_ = true;
     click_centre(d->command2());
+    if (!ws_.new_picture().loaded()) check_reachable(nullptr);
   }
 }
 
@@ -1184,6 +1189,27 @@ void Soak::check_overlays() {
       if (w->width() < 0 || w->height() < 0 || w->parentWidget() != e->result_box(0))
         fail("effects window frame " + rect_text(w->geometry()));
   }
+}
+
+// Nothing placed on the canvas is lost: when a drag of one of them ends (`dragged`), or
+// after a new picture (null: all of them), the layer frames, the text box and the copy
+// frame share at least one pixel with the canvas's drawing area.
+void Soak::check_reachable(QWidget* dragged) {
+  CanvasWindow* canvas = ws_.canvas().get();
+  const QRect area(QPoint(0, 0), ws_.stack().canvas.area());
+  const auto check = [&](const std::vector<QWidget*>& labels, const Frame& f,
+                         const std::string& what) {
+    if (dragged && std::find(labels.begin(), labels.end(), dragged) == labels.end()) return;
+    const QRect placed = pixel_rect(f.left, f.top, f.width, f.height);
+    if (!placed.intersects(area))
+      fail(what + " left out of reach at " + rect_text(placed) + " on a canvas of " +
+           rect_text(area));
+  };
+  for (int k = 1; k <= LayerStack::kSlots; ++k)
+    check({canvas->frame_label(k), canvas->handle_label(k)}, ws_.stack().slot(k).frame,
+          "layer frame " + std::to_string(k));
+  check({canvas->label1(), canvas->label2()}, canvas->text_box(), "text box");
+  check({canvas->coy_picture(), canvas->copy_resize()}, canvas->copy_frame(), "copy frame");
 }
 
 // What the window shows of the canvas, read back from the window's backing store, is the

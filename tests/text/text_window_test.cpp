@@ -440,6 +440,34 @@ TEST_F(TextBoxTest, TheHandleResizesTheBoxWithItsMinimum) {
   EXPECT_EQ(handle()->pos(), QPoint(146, int(8 + box_frame().height - 10)));
 }
 
+TEST_F(TextBoxTest, AReleaseBringsBackABoxLeftOutOfReach) {
+  const QRect area = canvas().paint_bord()->client()->rect();
+  ASSERT_EQ(area, QRect(0, 0, 862, 548));
+  // Dragged wholly off the left: back by the least whole-pixel shift that seats its
+  // handle inside the drawing area.
+  press(box(), QPoint(10, 10));
+  move(box(), QPoint(10 - 400, 10));
+  release(box(), QPoint(10, 10));
+  EXPECT_EQ(box_frame(), (Frame{-159, 8, 169, 63}));
+  EXPECT_EQ(box_handle(), (Handle{0, 61}));
+  EXPECT_EQ(box()->geometry(), QRect(-159, 8, 169, 63));
+  EXPECT_EQ(handle()->geometry(), QRect(0, 61, 9, 9));
+
+  // Partly off the top it stays; its handle then shrinks it to 20 high, wholly off.
+  press(box(), QPoint(10, 10));
+  move(box(), QPoint(10 + 295, 10 - 60));
+  release(box(), QPoint(10, 10));
+  EXPECT_EQ(box_frame(), (Frame{136, -52, 169, 63}));
+  press(handle(), QPoint(4, 4));
+  move(handle(), QPoint(4, 4 - 100));
+  EXPECT_EQ(box_frame(), (Frame{136, -52, 168, 20}));
+  release(handle(), QPoint(4, 4));
+  EXPECT_EQ(box_frame(), (Frame{136, -10, 168, 20}));
+  EXPECT_EQ(box_handle(), (Handle{294, 0}));
+  EXPECT_EQ(handle()->geometry(), QRect(294, 0, 9, 9));
+  EXPECT_TRUE(box()->geometry().intersects(area));
+}
+
 TEST_F(TextBoxTest, ASeatedHandleMovedStraightDownNarrowsTheBoxByOne) {
   press(box(), QPoint(3, 3));
   move(box(), QPoint(3, 3));  // seats the handle 10 in from the corner

@@ -285,6 +285,74 @@ TEST_F(SetBrushTest, SizeTextsGiveTheStampedWidthByTheLeadingNumberRoundedHalfTo
   }
 }
 
+TEST_F(SetBrushTest, SizesFarBeyondTheBitmapStillStampCentredOnThePointer) {
+  select(Tool::set_brush_o);
+  // Four quadrants that tint (white: each pixel becomes its inverse) to four colours,
+  // none of them white or left out.
+  QImage picture(2, 2, QImage::Format_RGB32);
+  picture.setPixel(0, 0, 0xFF101010u);
+  picture.setPixel(1, 0, 0xFF0000FFu);
+  picture.setPixel(0, 1, 0xFF00FF00u);
+  picture.setPixel(1, 1, 0xFFFF0000u);
+  open_brush(picture);
+  set_tint(255, 255, 255);
+  const QPoint at(400, 300);
+  const auto stamp = [&](const QString& width, const QString& height) {
+    bitmap().cls();
+    type(brush().text(4), width);
+    type(brush().text(5), height);
+    click(at);
+    return bitmap().image().copy();
+  };
+
+  // A brush of 2000 (or 2001, 2003) pixels a side already covers the whole layer, its
+  // quadrants meeting at the pointer, within the pixel that an odd side leaves to one of
+  // them.
+  for (const char* side : {"2000", "2001", "2003"}) {
+    SCOPED_TRACE(side);
+    const QImage img = stamp(QString::fromLatin1(side), QString::fromLatin1(side));
+    EXPECT_EQ(painted(), QRect(QPoint(0, 0), img.size()));
+    const int r = img.width() - 1, b = img.height() - 1;
+    const QRgb top_left = img.pixel(0, 0), bottom_right = img.pixel(r, b);
+    const QRgb top_right = img.pixel(r, 0), bottom_left = img.pixel(0, b);
+    EXPECT_EQ(QSet<QRgb>({top_left, top_right, bottom_left, bottom_right}).size(), 4);
+    int x = 0, y = 0;
+    while (x < img.width() && img.pixel(x, 0) == top_left) ++x;
+    while (y < img.height() && img.pixel(0, y) == top_left) ++y;
+    EXPECT_TRUE(x == at.x() || x == at.x() - 1) << x;
+    EXPECT_TRUE(y == at.y() || y == at.y() - 1) << y;
+    EXPECT_EQ(img.pixel(x, y), bottom_right);
+  }
+
+  // Larger sides stamp as those do: their edges lie beyond every int, but the stamp is
+  // still centred on the pointer. Each is compared with the side of the same remainder
+  // modulo 4, which rounds its halves the same way; beyond 2^40 a side is taken as 2^40.
+  const struct {
+    const char* width;
+    const char* height;
+    const char* like_width;
+    const char* like_height;
+  } cases[] = {
+      {"1073741824", "1073741824", "2000", "2000"},            // 2^30
+      {"1073741825", "1073741825", "2001", "2001"},
+      {"2147483648", "2147483648", "2000", "2000"},            // 2^31
+      {"3000000000", "4", "2000", "4"},                        // a band across the layer
+      {"4", "99999999999", "4", "2003"},                       // a band down it
+      {"99999999999", "99999999999", "2003", "2003"},
+      {"-99999999999", "99999999999", "2003", "2003"},
+      {"1099511627776", "1099511627776", "2000", "2000"},      // 2^40
+      {"1000000000000000", "1000000000000000", "2000", "2000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+    const QImage like = stamp(QString::fromLatin1(c.like_width), QString::fromLatin1(c.like_height));
+    EXPECT_EQ(stamp(QString::fromLatin1(c.width), QString::fromLatin1(c.height)), like);
+  }
+  // A number of 400 digits is no different.
+  const QString huge(400, QLatin1Char('9'));
+  EXPECT_EQ(stamp(huge, huge), stamp(QStringLiteral("2000"), QStringLiteral("2000")));
+}
+
 TEST_F(SetBrushTest, DragStampsAtEveryMove) {
   select(Tool::set_brush_o);
   open_brush(solid(QSize(2, 2), 0xFF000000u));

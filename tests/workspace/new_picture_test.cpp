@@ -11,7 +11,9 @@
 #include <limits>
 
 #include "layers/layers_panel.h"
+#include "support/frame_print.h"
 #include "support/scripted_dialogs.h"
+#include "text/text_box.h"
 #include "tools/tool_palette.h"
 #include "workspace/canvas_window.h"
 #include "workspace/main_window.h"
@@ -140,10 +142,48 @@ TEST_F(NewPictureTest, SizeBoxesAreNeverEmptyOrZero) {
   }
 }
 
+TEST_F(NewPictureTest, TheHundredABoxBecomesIsSelectedSoTypingReplacesIt) {
+  clean();
+  for (QLineEdit* box : {form1()->text1(), form1()->text2()}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    // Letters typed over the whole text: each one turns it into "100" and the next
+    // replaces that "100" again.
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("abc"));
+    EXPECT_EQ(box->text(), QStringLiteral("100"));
+    EXPECT_EQ(box->selectedText(), QStringLiteral("100"));
+    // Emptied by deleting its characters one by one, then a size typed.
+    box->setText(QStringLiteral("872"));
+    box->end(false);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->text(), QStringLiteral("100"));
+    EXPECT_EQ(box->selectedText(), QStringLiteral("100"));
+    QTest::keyClicks(box, QStringLiteral("500"));
+    EXPECT_EQ(box->text(), QStringLiteral("500"));
+    // Emptied at once (the whole text selected and deleted), then a size typed.
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, QStringLiteral("250"));
+    EXPECT_EQ(box->text(), QStringLiteral("250"));
+    // A number is left as typed, and so is what follows it.
+    QTest::keyClicks(box, QStringLiteral("x1"));
+    EXPECT_EQ(box->text(), QStringLiteral("250x1"));
+    EXPECT_TRUE(box->selectedText().isEmpty());
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("500"));
+  }
+  ok();
+  EXPECT_EQ(QSize(canvas().outer_width(), canvas().outer_height()), QSize(500, 500));
+}
+
 struct SizeCase {
   const char* width;
   const char* height;
   QSize window;  // outer size applied
+  // Where layer frames 2 and 5 are afterwards: their corners unless the new canvas left
+  // them out of reach.
+  QPointF corner2{30.5, 40};
+  QPointF corner5{-12, 7};
 };
 
 class NewPictureSizeTest : public NewPictureTest,
@@ -151,7 +191,8 @@ class NewPictureSizeTest : public NewPictureTest,
 
 TEST_P(NewPictureSizeTest, OkSizesTheWindowCanvasBitmapsAndFrames) {
   const SizeCase& c = GetParam();
-  // Frames keep their top left corner, fractions and all.
+  // Frames keep their top left corner, fractions and all, while they reach into the
+  // canvas.
   ws.stack().slot(2).frame = Frame{30.5f, 40, 100, 80};
   ws.stack().slot(5).frame = Frame{-12, 7, 3000, 9};
   canvas().place_frames();
@@ -175,7 +216,7 @@ TEST_P(NewPictureSizeTest, OkSizesTheWindowCanvasBitmapsAndFrames) {
   EXPECT_EQ(win.x_y()->y(), cv.height());
   EXPECT_EQ(win.layer_c()->y(), cv.height());
   EXPECT_EQ(win.resize_box()->y(), cv.height() - 4);
-  const QPointF corners[] = {{0, 0}, {30.5, 40}, {0, 0}, {0, 0}, {-12, 7}};
+  const QPointF corners[] = {{0, 0}, c.corner2, {0, 0}, {0, 0}, c.corner5};
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     SCOPED_TRACE(k);
     const LayerSlot& s = ws.stack().slot(k);
@@ -192,10 +233,55 @@ const SizeCase kSizeCases[] = {
     {"-300", "400", QSize(300, 400)},       // absolute value: a 292-pixel canvas
     {"abc", "-abc", QSize(100, 100)},       // texts become "100"
     {" 500.5", "400.5", QSize(500, 400)},   // halves to even
-    {"2", "2", QSize(13, 45)},              // the smallest canvas: 5 x 5
-    {"99999", "60", QSize(16392, 60)},      // the widest canvas: 16384
+    // The smallest canvas, 5 x 5 (3 x 3 inside its border), leaves both out of reach:
+    // they come back over it, their handles against its right and bottom edges.
+    {"2", "2", QSize(13, 45), {-1.5, -1}, {-1, -1}},
+    // The widest canvas, 16384 x 20: frame 2 is below it and comes back.
+    {"99999", "60", QSize(16392, 60), {-1.5, -1}},
 };
 INSTANTIATE_TEST_SUITE_P(Sizes, NewPictureSizeTest, ::testing::ValuesIn(kSizeCases));
+
+TEST_F(NewPictureTest, ASmallerCanvasBringsBackTheFramesItLeavesOutOfReach) {
+  LayerStack& stack = ws.stack();
+  stack.slot(3).frame = Frame{500, 300, 200, 100};
+  stack.slot(4).frame = Frame{60.5f, 20, 50, 50};
+  canvas().place_frames();
+  const Handle handle1 = stack.slot(1).handle;
+
+  new_picture(QStringLiteral("100"), QStringLiteral("100"));
+  // A 92 x 60 canvas, 90 x 58 inside its border; every frame is 92 x 60. Frame 3 is out
+  // of reach and comes back by the least whole-pixel shift that seats its handle (9 x 9,
+  // 10 in from the corner) inside; frames 1 and 4 still reach in and keep their corners
+  // and their handles, as every new picture leaves them.
+  ASSERT_EQ(stack.canvas.area(), QSize(90, 58));
+  EXPECT_EQ(stack.slot(3).frame, (Frame{-1, -1, 92, 60}));
+  EXPECT_EQ(stack.slot(3).handle, (Handle{81, 49}));
+  EXPECT_EQ(canvas().frame_label(3)->geometry(), QRect(-1, -1, 92, 60));
+  EXPECT_EQ(canvas().handle_label(3)->pos(), QPoint(81, 49));
+  EXPECT_EQ(stack.slot(4).frame, (Frame{60.5f, 20, 92, 60}));
+  EXPECT_EQ(stack.slot(1).frame, (Frame{0, 0, 92, 60}));
+  EXPECT_EQ(stack.slot(1).handle, handle1);
+  // The copy frame (128, 104; 257 x 225) and the text box (136, 8; 169 x 63) too.
+  EXPECT_EQ(canvas().copy_frame(), (Frame{-166, -166, 257, 225}));
+  EXPECT_EQ(canvas().copy_handle(), (Handle{81, 49}));
+  EXPECT_EQ(canvas().coy_picture()->geometry(), QRect(-166, -166, 257, 225));
+  EXPECT_EQ(canvas().text_box(), (Frame{-78, -4, 169, 63}));
+  EXPECT_EQ(canvas().text_handle(), (Handle{81, 49}));
+  EXPECT_EQ(canvas().label1()->geometry(), QRect(-78, -4, 169, 63));
+
+  // Layer 3 shows on the canvas where its frame now is.
+  ws.layers().get()->preview(3)->setChecked(true);
+  stack.slot(3).bitmap.box_fill(QPointF(0, 0), QPointF(200, 200), 0x000000FF);
+  ws.compose();
+  EXPECT_EQ(stack.canvas.image().pixel(45, 30), kRed);
+
+  // The copy tool works on: its frame takes the pointer where it shows.
+  ws.tools().get()->tool(Tool::copy_picture_o)->click();
+  ws.tools().get()->tick();
+  QWidget* client = canvas().paint_bord()->client();
+  ASSERT_EQ(client->childAt(QPoint(40, 30)), canvas().coy_picture());
+  ASSERT_EQ(client->childAt(QPoint(85, 53)), canvas().copy_resize());
+}
 
 TEST_F(NewPictureTest, AFourThousandDigitWidthGivesTheWidestCanvas) {
   new_picture(QString(4000, QLatin1Char('9')), QStringLiteral("50"));
