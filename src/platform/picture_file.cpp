@@ -246,19 +246,36 @@ QImage load_picture(const QString& path) {
   }
 }
 
-bool save_picture(const QImage& image, const QString& path) {
+bool write_picture(const QImage& image, QIODevice& device, QString* reason) {
+  QImageWriter writer(&device, "bmp");
+  if (writer.write(image)) return true;
+  if (reason) {
+    // The device knows what the system said; the writer only that it failed.
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    *reason = file && file->error() != QFileDevice::NoError ? file->errorString()
+                                                            : writer.errorString();
+  }
+  return false;
+}
+
+bool save_picture(const QImage& image, const QString& path, QString* reason) {
+  if (reason) reason->clear();
   if (image.isNull()) return false;
   QSaveFile file(path);
   // Unbuffered, so that every write reaches the file at once and its failure is seen:
   // commit() ignores a buffered tail that fails to flush, and would put a truncated file
   // in place of the old one.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-  QImageWriter writer(&file, "bmp");
-  if (!writer.write(image)) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (reason) *reason = file.errorString();
+    return false;
+  }
+  if (!write_picture(image, file, reason)) {
     file.cancelWriting();
     return false;
   }
-  return file.commit();
+  if (file.commit()) return true;
+  if (reason) *reason = file.errorString();
+  return false;
 }
 
 }  // namespace zorvek
