@@ -246,8 +246,38 @@ QImage load_picture(const QString& path) {
   }
 }
 
+namespace {
+
+// Hands every byte on to `target`. A file write that meets a full disk part way writes
+// what fits and reports no error; the rest is written again here, so that the write that
+// fails is one for which the target keeps the system's reason.
+class WholeWrites : public QIODevice {
+ public:
+  explicit WholeWrites(QIODevice& target) : target_(target) {
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    qint64 done = 0;
+    while (done < size) {
+      const qint64 n = target_.write(data + done, size - done);
+      if (n <= 0) return -1;
+      done += n;
+    }
+    return done;
+  }
+
+ private:
+  QIODevice& target_;
+};
+
+}  // namespace
+
 bool write_picture(const QImage& image, QIODevice& device, QString* reason) {
-  QImageWriter writer(&device, "bmp");
+  WholeWrites whole(device);
+  QImageWriter writer(&whole, "bmp");
   if (writer.write(image)) return true;
   if (reason) {
     // The device knows what the system said; the writer only that it failed.
