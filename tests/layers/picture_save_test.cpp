@@ -1,5 +1,5 @@
-// Saving through the tool palette's save button: the question before a file is replaced,
-// the name the next dialog offers, and why a save failed.
+// Saving through the save buttons: the question before a file is replaced, the folder each
+// file dialog starts in and the name it offers, and why a save failed.
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -12,6 +12,8 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/file_size_limit.h"
 #endif
 
 namespace zorvek {
@@ -162,8 +164,7 @@ TEST_F(PictureSave, AFailedSaveSaysWhyInTheSystemsWordsOnce) {
     QString written;
     int error;
   } cases[] = {
-      {"folder missing", file("no/such/folder/pic"), false, file("no/such/folder/pic.bmp"),
-       ENOENT},
+      {"folder missing", file("no/such/folder/pic"), false, file("no/such/folder/pic.bmp"), ENOENT},
       {"read-only folder", file("locked/new"), false, file("locked/new.bmp"), EACCES},
       {"read-only folder, file there", file("locked/old"), true, file("locked/old.bmp"), EACCES},
   };
@@ -185,6 +186,24 @@ TEST_F(PictureSave, AFailedSaveSaysWhyInTheSystemsWordsOnce) {
   EXPECT_EQ(read_file(file("locked/old.bmp")), old);
   EXPECT_FALSE(QFileInfo::exists(file("locked/new.bmp")));
   ::chmod(QFile::encodeName(file("locked")).constData(), 0755);  // so the folder can go
+}
+
+// A disk that fills while the picture is written: the old file stays and the message
+// gives the system's reason.
+TEST_F(PictureSave, AWriteCutShortSaysWhyOnceAndKeepsTheOldFile) {
+  const QByteArray old = QByteArrayLiteral("an old picture");
+  write_file(file("big.bmp"), old);
+  dialogs.answer_file(file("big"), 2);
+  dialogs.answer_yes();
+  {
+    testing::FileSizeLimit limit(4096);  // the canvas takes far more
+    ASSERT_TRUE(limit.ok());
+    tools().save_button()->click();
+  }
+  EXPECT_EQ(dialogs.messages(),
+            QStringList({save_failure_text(file("big.bmp"), system_words(EFBIG))}));
+  EXPECT_EQ(read_file(file("big.bmp")), old);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"big.bmp"}));
 }
 #endif
 

@@ -1,17 +1,23 @@
 #include "platform/common_dialog.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -386,6 +392,62 @@ TEST(QtFileDialog, ChangingTheTypeKeepsTheNameGiven) {
   EXPECT_EQ(answer.file_name, QDir(dir.path()).filePath(QStringLiteral("photo.jpg")));
   EXPECT_EQ(answer.filter_index, 3);
   EXPECT_FALSE(answer.file_name.contains(QLatin1Char('*')));
+}
+
+// Runs `user` once the next modal dialog is up, as the user acting in it. A dialog that
+// `user` leaves open is cancelled, so a failing check cannot leave the test waiting.
+void when_dialog_shows(std::function<void(QWidget*)> user) {
+  QTimer::singleShot(0, qApp, [user = std::move(user)] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    user(dialog);
+    if (dialog->isVisible()) QMetaObject::invokeMethod(dialog, "reject");
+  });
+}
+
+TEST(QtDialogProvider, SaveDialogStartsInItsFolderAndAnswersTheNameAsGiven) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  DialogRequest request;
+  request.kind = DialogKind::save;
+  request.filter = kSaveFilter;
+  request.filter_index = 2;
+  request.init_dir = dir.path();
+  QString shown_in;
+  when_dialog_shows([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    shown_in = dialog->directory().absolutePath();
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_TRUE(name && types);
+    QTest::keyClicks(name, QStringLiteral("holiday.bmp"));
+    QTest::keyClick(types, Qt::Key_Down);  // "gif file"
+    QMetaObject::invokeMethod(dialog, "accept");  // as the Save button does
+  });
+  QtDialogProvider provider;
+  const DialogAnswer answer = provider.run(request);
+  EXPECT_EQ(QDir(shown_in), QDir(dir.path()));
+  EXPECT_TRUE(answer.accepted);
+  EXPECT_EQ(answer.file_name, QDir(dir.path()).filePath(QStringLiteral("holiday.bmp")));
+  EXPECT_EQ(answer.filter_index, 3);
+  EXPECT_EQ(QDir(answer.directory), QDir(dir.path()));
+}
+
+TEST(QtDialogProvider, AQuestionIsYesOnlyWhenAnsweredYes) {
+  for (const auto button : {QMessageBox::Yes, QMessageBox::No}) {
+    when_dialog_shows([button](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->text(), QStringLiteral("a.bmp already exists."));
+      EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+      box->button(button)->click();
+    });
+    DialogRequest request;
+    request.kind = DialogKind::question;
+    request.text = QStringLiteral("a.bmp already exists.");
+    EXPECT_EQ(QtDialogProvider().run(request).accepted, button == QMessageBox::Yes);
+  }
 }
 
 #ifdef Q_OS_UNIX

@@ -1,17 +1,17 @@
-// What a save says when the system refuses a write part way through the file.
+// What a save says when the system refuses it: a full disk, a write cut short, a folder
+// that is not there.
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 
 #include "platform/picture_file.h"
 
 #ifdef Q_OS_UNIX
-#include <sys/resource.h>
+#include "platform/file_size_limit.h"
 #endif
 
 namespace zorvek {
@@ -34,29 +34,6 @@ TEST(WritePicture, AFullDiskGivesTheSystemsReason) {
 }
 
 #ifdef Q_OS_UNIX
-// A limit on the size of the files this process writes, for as long as it lives: writes
-// past it fail (EFBIG) as writes to a full disk do, without a disk to fill.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_signal_ = std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not the end of the run
-    ok_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_signal_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  rlimit old_{};
-  void (*old_signal_)(int) = nullptr;
-  bool ok_ = false;
-};
-
 TEST(SavePicture, AWriteRefusedPartWayKeepsTheOldFileAndSaysWhy) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -69,7 +46,7 @@ TEST(SavePicture, AWriteRefusedPartWayKeepsTheOldFileAndSaysWhy) {
   QString reason;
   bool saved = true;
   {
-    FileSizeLimit limit(4096);
+    testing::FileSizeLimit limit(4096);
     ASSERT_TRUE(limit.ok());
     saved = save_picture(picture(), path, &reason);
   }
@@ -90,8 +67,8 @@ TEST(SavePicture, AFolderThatIsNotThereIsSaidInTheSystemsWords) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   QString reason;
-  EXPECT_FALSE(save_picture(picture(), QDir(dir.path()).filePath(QStringLiteral("no/a.bmp")),
-                            &reason));
+  EXPECT_FALSE(
+      save_picture(picture(), QDir(dir.path()).filePath(QStringLiteral("no/a.bmp")), &reason));
   EXPECT_EQ(reason, system_words(ENOENT));
 }
 
