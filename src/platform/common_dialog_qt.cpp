@@ -170,8 +170,9 @@ QString NameOnlyIconProvider::type(const QFileInfo& info) const {
 }
 
 NameOnlyIconProvider* name_only_icon_provider() {
-  static NameOnlyIconProvider provider;
-  return &provider;
+  // Never destroyed: it caches icons, which must not outlive the application object.
+  static NameOnlyIconProvider* const provider = new NameOnlyIconProvider;
+  return provider;
 }
 
 void setup_file_dialog(QFileDialog& dialog, const DialogRequest& request) {
