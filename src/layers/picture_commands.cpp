@@ -46,20 +46,64 @@ QString ask_open_name(CommonDialog& dialog) {
   return dialog.file_name;
 }
 
+namespace {
+
+// Whether writing `path` would replace something there. A folder is not replaced: the
+// save fails and says so.
+bool something_at(const QString& path) {
+  const QFileInfo info(path);
+  return !info.isDir() && (info.exists() || info.isSymLink());
+}
+
+}  // namespace
+
+QString overwrite_question(const QString& path) {
+  return QStringLiteral("%1 already exists.\nDo you want to replace it?")
+      .arg(QFileInfo(path).fileName());
+}
+
 QString ask_save_name(CommonDialog& dialog) {
   dialog.filter = save_filter();
   const int kept = dialog.filter_index;
   if (kept < 1 || kept > kSaveTypes) dialog.filter_index = 1;
-  dialog.show_save();
-  if (dialog.file_name.isEmpty()) dialog.filter_index = kept;  // a cancel changes nothing
-  return save_target(dialog.file_name, dialog.filter_index);
+  for (;;) {
+    dialog.show_save();
+    if (dialog.file_name.isEmpty()) {
+      dialog.filter_index = kept;  // a cancel changes nothing
+      return QString();
+    }
+    const QString target = save_target(dialog.file_name, dialog.filter_index);
+    if (target.isEmpty()) {
+      dialog.file_name.clear();  // nothing is written under it
+      return QString();
+    }
+    // Asked about the file that will be written, which the dialog cannot know of.
+    if (!something_at(target) || ask_question(overwrite_question(target), dialog.dialog_title))
+      return target;
+    // No: back to the dialog, which offers the name given.
+  }
+}
+
+QString save_failure_text(const QString& path, const QString& reason) {
+  QString text = QStringLiteral("The picture could not be saved as \"%1\".")
+                     .arg(QDir::toNativeSeparators(path));
+  if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
+  return text;
 }
 
 bool save_picture_or_warn(const QImage& image, const QString& path) {
-  if (save_picture(image, path)) return true;
-  show_message(QStringLiteral("The picture could not be saved as \"%1\".")
-                   .arg(QDir::toNativeSeparators(path)));
+  QString reason;
+  if (save_picture(image, path, &reason)) return true;
+  show_message(save_failure_text(path, reason));
   return false;
+}
+
+bool save_with_dialog(CommonDialog& dialog, const QImage& image) {
+  const QString target = ask_save_name(dialog);
+  if (target.isEmpty()) return false;
+  const bool written = save_picture_or_warn(image, target);
+  dialog.file_name = written ? target : QString();
+  return written;
 }
 
 QString scratch_picture_path() {

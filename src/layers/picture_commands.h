@@ -28,12 +28,23 @@ QString save_target(const QString& name, int index);
 QString ask_open_name(CommonDialog& dialog);
 // Shows `dialog` for saving with the save filter, starting on the type it kept (on the
 // first when the kept one is not in the list, after an open with "meta file", as a real
-// dialog does): the file to write, empty on cancel or for a type outside 1..6.
+// dialog does): the file to write, empty on cancel or for a type outside 1..6. When that
+// file (the name with the type's extension) is already there, the user is asked whether
+// to replace it; No shows the dialog again.
 QString ask_save_name(CommonDialog& dialog);
+// The question asked before `path` is replaced.
+QString overwrite_question(const QString& path);
 
 // Writes `image` to `path` as a BMP; a file that cannot be written is said once, by a
-// warning naming it. Returns whether the file was written.
+// warning naming it and giving the system's reason. Returns whether the file was written.
 bool save_picture_or_warn(const QImage& image, const QString& path);
+// The warning for a file `path` that could not be written, for `reason` (may be empty).
+QString save_failure_text(const QString& path, const QString& reason);
+
+// A save command: asks for the file with `dialog` (ask_save_name) and writes `image` there
+// (save_picture_or_warn). The dialog then offers the file written, or no name when
+// nothing was written. Returns whether a file was written.
+bool save_with_dialog(CommonDialog& dialog, const QImage& image);
 
 // The scratch picture file: one fixed path per user, "save.jpg" in the program's cache
 // folder. Empty when the platform gives no cache folder.

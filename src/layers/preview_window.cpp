@@ -101,9 +101,7 @@ void PreviewWindow::picture_changed() {
 }
 
 void PreviewWindow::save_picture() {
-  const QString target = ask_save_name(ws_.tools().get()->picture_dialog());
-  if (target.isEmpty()) return;
-  save_picture_or_warn(preview_.image(), target);
+  save_with_dialog(ws_.tools().get()->picture_dialog(), preview_.image());
 }
 
 void PreviewWindow::apply_to_layer() {

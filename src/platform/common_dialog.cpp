@@ -1,5 +1,8 @@
 #include "platform/common_dialog.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace zorvek {
@@ -18,20 +21,50 @@ void CommonDialog::show_file(DialogKind kind) {
   DialogRequest request;
   request.kind = kind;
   request.title = dialog_title;
-  request.init_dir = init_dir;
+  request.init_dir = start_folder();
   request.filter = filter;
   request.filter_index = filter_index;
-  request.file_name = file_name;
+  // The name is offered only in its own folder: elsewhere it would name a file that is
+  // not there.
+  if (!file_name.isEmpty() &&
+      QDir::cleanPath(QFileInfo(file_name).absolutePath()) == QDir::cleanPath(request.init_dir))
+    request.file_name = file_name;
   request.colour = color;
   DialogProvider* provider = dialog_provider();
   const DialogAnswer answer = provider ? provider->run(request) : DialogAnswer{};
   if (!answer.accepted) {
     // A cancelled dialog leaves no name behind; the type index stays as it was.
     file_name.clear();
+    if (!answer.directory.isEmpty()) last_folder_ = answer.directory;
     return;
   }
   file_name = answer.file_name;
   filter_index = answer.filter_index;
+  if (!file_name.isEmpty())
+    last_folder_ = QFileInfo(file_name).absolutePath();
+  else if (!answer.directory.isEmpty())
+    last_folder_ = answer.directory;
+}
+
+QString CommonDialog::start_folder() const {
+  if (!init_dir.isEmpty()) return init_dir;
+  if (!last_folder_.isEmpty()) {
+    // A folder removed since is replaced by the nearest one above it.
+    QString dir = QDir::cleanPath(last_folder_);
+    for (;;) {
+      if (QFileInfo(dir).isDir()) return dir;
+      const QString up = QFileInfo(dir).path();
+      if (up == dir) break;
+      dir = up;
+    }
+  }
+  return first_dialog_folder();
+}
+
+QString first_dialog_folder() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+  return QDir::homePath();
 }
 
 bool CommonDialog::show_color() {
@@ -52,6 +85,15 @@ void show_message(const QString& text, const QString& title) {
   request.title = title;
   request.text = text;
   if (DialogProvider* provider = dialog_provider()) provider->run(request);
+}
+
+bool ask_question(const QString& text, const QString& title) {
+  DialogRequest request;
+  request.kind = DialogKind::question;
+  request.title = title;
+  request.text = text;
+  DialogProvider* provider = dialog_provider();
+  return provider && provider->run(request).accepted;
 }
 
 QList<FilterEntry> parse_filter(const QString& filter) {

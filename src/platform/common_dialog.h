@@ -8,18 +8,19 @@
 
 namespace zorvek {
 
-// `message` is a warning with only an OK button: the answer carries nothing.
-enum class DialogKind { open, save, colour, message };
+// `message` is a warning with only an OK button: the answer carries nothing. `question`
+// asks Yes or No: accepted means Yes.
+enum class DialogKind { open, save, colour, message, question };
 
 struct DialogRequest {
   DialogKind kind = DialogKind::open;
   QString title;
-  QString init_dir;
+  QString init_dir;      // the folder a file dialog starts in
   QString filter;        // "description|pattern|description|pattern|"
   int filter_index = 1;  // 1-based
-  QString file_name;
+  QString file_name;     // the name a file dialog offers, in init_dir; may be empty
   Colour colour = 0;
-  QString text;          // for message
+  QString text;          // for message and question
 };
 
 struct DialogAnswer {
@@ -27,6 +28,7 @@ struct DialogAnswer {
   QString file_name;     // for open and save
   int filter_index = 1;  // 1-based index of the type chosen
   Colour colour = 0;     // for colour
+  QString directory;     // the folder a file dialog showed when it closed; may be empty
 };
 
 class DialogProvider {
@@ -47,10 +49,14 @@ class CommonDialog {
   QString file_name;     // empty after cancel
   Colour color = 0;      // last accepted colour, 0 at first, unchanged by a cancel
   QString dialog_title;
-  QString init_dir;
+  QString init_dir;      // when empty, the dialog starts where it last ended
 
   void show_open();
   void show_save();
+  // The folder the next file dialog starts in: `init_dir` when set, else the folder where
+  // this dialog last ended (or the nearest one above it that still exists), else the
+  // user's pictures folder.
+  QString start_folder() const;
   // True when the user accepted a colour (now in `color`). After a cancel `color` still
   // holds an earlier choice, which may have been made for another purpose: callers act
   // only on true.
@@ -58,10 +64,17 @@ class CommonDialog {
 
  private:
   void show_file(DialogKind kind);
+  QString last_folder_;
 };
+
+// Where file dialogs start before they have been used: the user's pictures folder, or the
+// home folder when there is none. Never the folder the program was started from.
+QString first_dialog_folder();
 
 // Tells the user something went wrong, as a warning box with an OK button.
 void show_message(const QString& text, const QString& title = QString());
+// Asks a Yes or No question; true for Yes. Without a provider the answer is No.
+bool ask_question(const QString& text, const QString& title = QString());
 
 // One filter entry of "description|pattern|" pairs.
 struct FilterEntry {

@@ -246,19 +246,66 @@ QImage load_picture(const QString& path) {
   }
 }
 
-bool save_picture(const QImage& image, const QString& path) {
+namespace {
+
+// Hands every byte on to `target`. A file write that meets a full disk part way writes
+// what fits and reports no error; the rest is written again here, so that the write that
+// fails is one for which the target keeps the system's reason.
+class WholeWrites : public QIODevice {
+ public:
+  explicit WholeWrites(QIODevice& target) : target_(target) {
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    qint64 done = 0;
+    while (done < size) {
+      const qint64 n = target_.write(data + done, size - done);
+      if (n <= 0) return -1;
+      done += n;
+    }
+    return done;
+  }
+
+ private:
+  QIODevice& target_;
+};
+
+}  // namespace
+
+bool write_picture(const QImage& image, QIODevice& device, QString* reason) {
+  WholeWrites whole(device);
+  QImageWriter writer(&whole, "bmp");
+  if (writer.write(image)) return true;
+  if (reason) {
+    // The device knows what the system said; the writer only that it failed.
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    *reason = file && file->error() != QFileDevice::NoError ? file->errorString()
+                                                            : writer.errorString();
+  }
+  return false;
+}
+
+bool save_picture(const QImage& image, const QString& path, QString* reason) {
+  if (reason) reason->clear();
   if (image.isNull()) return false;
   QSaveFile file(path);
   // Unbuffered, so that every write reaches the file at once and its failure is seen:
   // commit() ignores a buffered tail that fails to flush, and would put a truncated file
   // in place of the old one.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-  QImageWriter writer(&file, "bmp");
-  if (!writer.write(image)) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (reason) *reason = file.errorString();
+    return false;
+  }
+  if (!write_picture(image, file, reason)) {
     file.cancelWriting();
     return false;
   }
-  return file.commit();
+  if (file.commit()) return true;
+  if (reason) *reason = file.errorString();
+  return false;
 }
 
 }  // namespace zorvek

@@ -26,7 +26,12 @@ void set_picture_allocation_limit();
 QImage load_picture(const QString& path);
 
 // Writes `image` as a BMP file at `path` through a QSaveFile: on any failure nothing is
-// written and an existing file keeps its content. Returns whether the file was written.
-bool save_picture(const QImage& image, const QString& path);
+// written and an existing file keeps its content. Returns whether the file was written;
+// when it was not, `reason` (if given) says why in the system's words ("Permission
+// denied", "No space left on device").
+bool save_picture(const QImage& image, const QString& path, QString* reason = nullptr);
+// Writes `image` as a BMP to an open `device`, as save_picture does; false when a write
+// fails, with the device's reason.
+bool write_picture(const QImage& image, QIODevice& device, QString* reason = nullptr);
 
 }  // namespace zorvek

@@ -1,6 +1,5 @@
 #include "tools/set_brush.h"
 
-#include <QCoreApplication>
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <cmath>
@@ -204,7 +203,7 @@ void BrushWindow::lock_clicked(bool on) {
 }
 
 void BrushWindow::open_brush() {
-  color_.init_dir = QCoreApplication::applicationDirPath();
+  // Starts where the dialog last ended, at first in the pictures folder.
   color_.dialog_title = QStringLiteral("open brush");
   const QString name = ask_open_name(color_);
   if (name.isEmpty()) return;

@@ -203,9 +203,8 @@ void ToolPalette::open_background() {
 }
 
 void ToolPalette::save_canvas() {
-  const QString target = ask_save_name(picture_dialog_);
-  if (target.isEmpty()) return;
-  save_picture_or_warn(ws_.stack().canvas.image(), target);
+  // The canvas as it is when the file is written, after the dialog.
+  save_with_dialog(picture_dialog_, ws_.stack().canvas.image());
 }
 
 void ToolPalette::swap_colours() {

@@ -4,6 +4,7 @@
 // texture counts, and the window's life.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -250,6 +251,32 @@ TEST_F(EffectsTest, SavePictureKeepsThePreviewOpenAndWarnsOnAFailedWrite) {
   p.command3()->click();  // cancel
   run_deferred_deletes();
   EXPECT_FALSE(ws.form2().loaded());
+}
+
+TEST_F(EffectsTest, SavePictureAsksBeforeReplacingTheFileItWrites) {
+  const QString out = dir.filePath(QStringLiteral("out.bmp"));
+  {
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("kept");
+  }
+  fx().command(17)->click();  // "save 0"
+  PreviewWindow& p = *ws.form2().get();
+  dialogs.answer_file(dir.filePath(QStringLiteral("out")), 2);
+  dialogs.answer_no();
+  dialogs.cancel();
+  p.command1()->click();
+  EXPECT_EQ(dialogs.questions(), QStringList({overwrite_question(out)}));
+  QFile kept(out);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+
+  dialogs.answer_file(dir.filePath(QStringLiteral("out")), 2);
+  dialogs.answer_yes();
+  p.command1()->click();
+  EXPECT_EQ(load_picture(out).size(), QSize(500, 321));
+  EXPECT_EQ(dialogs.pending(), 0);
+  EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
 TEST_F(EffectsTest, TextureCounts) {

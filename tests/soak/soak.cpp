@@ -244,6 +244,11 @@ class SoakDialogs : public testing::ScriptedDialogs {
         break;
       case DialogKind::message:
         break;
+      case DialogKind::question:
+        // Replacing a file it saved before: yes, without drawing from the stream, so a
+        // seed answers every other dialog as it always has.
+        answer_yes();
+        break;
     }
   }
   std::vector<QString> list(const QStringList& l) const { return {l.begin(), l.end()}; }

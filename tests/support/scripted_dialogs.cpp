@@ -11,15 +11,23 @@ void ScriptedDialogs::answer_file(const QString& name, int filter_index) {
   a.accepted = true;
   a.file_name = name;
   a.filter_index = filter_index;
-  answer(a);
+  answers_.append({a, {DialogKind::open, DialogKind::save}});
 }
 
 void ScriptedDialogs::answer_colour(Colour c) {
   DialogAnswer a;
   a.accepted = true;
   a.colour = c;
-  answer(a);
+  answers_.append({a, {DialogKind::colour}});
 }
+
+void ScriptedDialogs::answer_yes() {
+  DialogAnswer a;
+  a.accepted = true;
+  answers_.append({a, {DialogKind::question}});
+}
+
+void ScriptedDialogs::answer_no() { answers_.append({DialogAnswer{}, {DialogKind::question}}); }
 
 void ScriptedDialogs::cancel() { answer(DialogAnswer{}); }
 
@@ -32,13 +40,22 @@ DialogAnswer ScriptedDialogs::run(const DialogRequest& request) {
   }
   // An unscripted dialog is cancelled, as a user closing it would.
   if (answers_.isEmpty()) return DialogAnswer{};
-  return answers_.takeFirst();
+  const QList<DialogKind>& fits = answers_.first().fits;
+  if (!fits.isEmpty() && !fits.contains(request.kind)) return DialogAnswer{};
+  return answers_.takeFirst().answer;
 }
 
 QStringList ScriptedDialogs::messages() const {
   QStringList texts;
   for (const DialogRequest& r : requests_)
     if (r.kind == DialogKind::message) texts.append(r.text);
+  return texts;
+}
+
+QStringList ScriptedDialogs::questions() const {
+  QStringList texts;
+  for (const DialogRequest& r : requests_)
+    if (r.kind == DialogKind::question) texts.append(r.text);
   return texts;
 }
 

@@ -12,9 +12,15 @@ class ScriptedDialogs : public DialogProvider {
   ScriptedDialogs();   // installs itself as the provider
   ~ScriptedDialogs() override;  // uninstalls itself
 
-  void answer(const DialogAnswer& a) { answers_.append(a); }
+  // Each answer is for the kinds of dialog it fits: a file for an open or save dialog, a
+  // colour for a colour dialog, Yes or No for a question; a cancel (or `answer`) fits any.
+  // A dialog that the next answer does not fit is answered as cancelled (a question: No),
+  // and the answer waits for a dialog it fits.
+  void answer(const DialogAnswer& a) { answers_.append({a, {}}); }
   void answer_file(const QString& name, int filter_index = 1);
   void answer_colour(Colour c);
+  void answer_yes();
+  void answer_no();
   void cancel();
 
   DialogAnswer run(const DialogRequest& request) override;
@@ -23,10 +29,17 @@ class ScriptedDialogs : public DialogProvider {
   // Texts of the messages shown, in order. A message is answered at once and takes no
   // answer from the queue.
   QStringList messages() const;
+  // Texts of the questions asked, in order. A question takes an answer from the queue;
+  // unscripted, it is answered No.
+  QStringList questions() const;
   int pending() const { return int(answers_.size()); }
 
  private:
-  QList<DialogAnswer> answers_;
+  struct Scripted {
+    DialogAnswer answer;
+    QList<DialogKind> fits;  // empty: any kind
+  };
+  QList<Scripted> answers_;
   QList<DialogRequest> requests_;
   DialogProvider* previous_ = nullptr;
 };

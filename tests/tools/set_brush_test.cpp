@@ -3,6 +3,7 @@
 // opening a brush picture, and the window's life from the palette's first tick to its
 // closing.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -498,7 +499,11 @@ TEST_F(SetBrushTest, OpenBrushGivesBothHoldersTheSamePictureAndTintsItOnTheNextT
   const DialogRequest& r = dialogs.requests().front();
   EXPECT_EQ(r.kind, DialogKind::open);
   EXPECT_EQ(r.title, "open brush");
-  EXPECT_EQ(r.init_dir, QCoreApplication::applicationDirPath());
+  // First in the user's pictures folder, never the program's own or the one it was
+  // started from.
+  EXPECT_EQ(r.init_dir, first_dialog_folder());
+  EXPECT_NE(r.init_dir, QCoreApplication::applicationDirPath());
+  EXPECT_NE(r.init_dir, QDir::currentPath());
   EXPECT_EQ(r.filter,
             "All file|*.*|jpg file|*.jpg*|bmp file|*.bmp*|gif file|*.gif*|ico file|*.ico*|tif "
             "file|*.tif*|meta file|*.wmf*|");
@@ -512,6 +517,12 @@ TEST_F(SetBrushTest, OpenBrushGivesBothHoldersTheSamePictureAndTintsItOnTheNextT
   EXPECT_EQ(w.builds(), builds + 1);
   EXPECT_EQ(w.picture1().pixel(QPoint(0, 0)), Colour(0x00FF0000));  // black takes the tint
   EXPECT_EQ(w.picture1().pixel(QPoint(5, 5)), Colour(0));            // white becomes black
+
+  // The next time it starts where it ended, offering the file opened.
+  dialogs.cancel();
+  w.command2()->click();
+  EXPECT_EQ(dialogs.requests().last().init_dir, QDir(dir.path()).absolutePath());
+  EXPECT_EQ(dialogs.requests().last().file_name, dir.filePath(QStringLiteral("brush.jpg.png")));
 }
 
 TEST_F(SetBrushTest, FailedOrCancelledOpenChangesNothing) {

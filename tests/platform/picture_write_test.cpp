@@ -1,0 +1,76 @@
+// What a save says when the system refuses it: a full disk, a write cut short, a folder
+// that is not there.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+
+#include "platform/picture_file.h"
+
+#ifdef Q_OS_UNIX
+#include "platform/file_size_limit.h"
+#endif
+
+namespace zorvek {
+namespace {
+
+QString system_words(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QImage picture() {
+  QImage image(100, 100, QImage::Format_RGB32);  // about 30 KB as a BMP
+  image.fill(0xFF336699u);
+  return image;
+}
+
+TEST(WritePicture, AFullDiskGivesTheSystemsReason) {
+  QFile full(QStringLiteral("/dev/full"));
+  if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) GTEST_SKIP() << "no /dev/full";
+  QString reason;
+  EXPECT_FALSE(write_picture(picture(), full, &reason));
+  EXPECT_EQ(reason, system_words(ENOSPC));
+}
+
+#ifdef Q_OS_UNIX
+TEST(SavePicture, AWriteRefusedPartWayKeepsTheOldFileAndSaysWhy) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = QDir(dir.path()).filePath(QStringLiteral("a.bmp"));
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the old picture");
+  }
+  QString reason;
+  bool saved = true;
+  {
+    testing::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.ok());
+    saved = save_picture(picture(), path, &reason);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(reason, system_words(EFBIG));
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), QByteArray("the old picture"));
+  // Nothing is left behind beside it.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.bmp"}));
+
+  EXPECT_TRUE(save_picture(picture(), path, &reason));  // without the limit it is written
+  EXPECT_TRUE(reason.isEmpty());
+}
+#endif
+
+TEST(SavePicture, AFolderThatIsNotThereIsSaidInTheSystemsWords) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QString reason;
+  EXPECT_FALSE(
+      save_picture(picture(), QDir(dir.path()).filePath(QStringLiteral("no/a.bmp")), &reason));
+  EXPECT_EQ(reason, system_words(ENOENT));
+}
+
+}  // namespace
+}  // namespace zorvek
