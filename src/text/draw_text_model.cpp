@@ -49,8 +49,8 @@ std::optional<QRect> text_copy_rect(const TextJob& job, const Frame& frame, doub
   const float sy = float(job.canvas.height()) / frame.height;
   const float x0 = sx * (job.box.left - frame.left);
   const float y0 = sy * (job.box.top - frame.top);
-  const float right = job.box.left + job.box.width - frame.left;
-  const float bottom = job.box.top + job.box.height - frame.top;
+  const float right = sx * (job.box.left + job.box.width - frame.left);
+  const float bottom = sy * (job.box.top + job.box.height - frame.top);
   const double edges[4] = {round_half_even(double(x0) + ox), round_half_even(double(y0) + oy),
                            round_half_even(double(right)), round_half_even(double(bottom))};
   for (double e : edges)

@@ -66,7 +66,7 @@ QRect copy_rect(double ox, double oy, const TextJob& j = job(), const Frame& f =
   return *text_copy_rect(j, f, ox, oy);
 }
 
-TEST(TextCopyRect, LeftAndTopScaledFromTheBoxRightAndBottomUnscaled) {
+TEST(TextCopyRect, TheBoxMapsThroughTheFrameTheOffsetMovesLeftAndTop) {
   const TextJob j = job();  // box 20, 10, 300 x 150
   const struct {
     const char* name;
@@ -78,11 +78,15 @@ TEST(TextCopyRect, LeftAndTopScaledFromTheBoxRightAndBottomUnscaled) {
       {"offset", kFullFrame, 5, 10, QRect(QPoint(25, 20), QPoint(319, 159))},
       {"frame at left 40", {40, 0, 400, 200}, 0, 0, QRect(QPoint(-20, 10), QPoint(279, 159))},
       {"frame at left -40", {-40, 0, 400, 200}, 0, 0, QRect(QPoint(60, 10), QPoint(359, 159))},
-      {"half as wide", {0, 0, 200, 200}, 0, 0, QRect(QPoint(40, 10), QPoint(319, 159))},
-      {"half as high, moved down", {0, 5, 400, 100}, 0, 0, QRect(QPoint(20, 10), QPoint(319, 154))},
+      {"half as wide", {0, 0, 200, 200}, 0, 0, QRect(QPoint(40, 10), QPoint(639, 159))},
+      {"half as high, moved down", {0, 5, 400, 100}, 0, 0, QRect(QPoint(20, 10), QPoint(319, 309))},
+      {"twice as wide, moved left", {-100, 0, 800, 200}, 0, 0,
+       QRect(QPoint(60, 10), QPoint(209, 159))},  // (20 + 100) / 2, (320 + 100) / 2
+      {"scaled edges round halves to even", {0, 0, 400, 160}, 0, 0,
+       QRect(QPoint(20, 12), QPoint(319, 199))},  // 12.5 and 200: 10 and 160 times 1.25
       {"halves to even: 20.5", kFullFrame, 0.5, 1.5, QRect(QPoint(20, 12), QPoint(319, 159))},
       {"halves to even: 21.5", kFullFrame, 1.5, 2.5, QRect(QPoint(22, 12), QPoint(319, 159))},
-      {"offsets are not scaled", {0, 0, 200, 200}, 3, 0, QRect(QPoint(43, 10), QPoint(319, 159))},
+      {"offsets are not scaled", {0, 0, 200, 200}, 3, 0, QRect(QPoint(43, 10), QPoint(639, 159))},
   };
   for (const auto& c : cases) {
     const std::optional<QRect> r = text_copy_rect(j, c.frame, c.ox, c.oy);
@@ -361,13 +365,10 @@ TEST(TextRenderers, TheChoiceIsTestedIn3d2dShadowOrder) {
   }
 }
 
-TEST(TextRenderers, ALayerShownShrunkTakesTheOriginScaledAndTheEdgesUnscaled) {
-  // A frame half the canvas wide at the origin: X0 doubles, the right edge stays, so
-  // right-aligned text keeps its right edge while left-aligned text moves right.
+TEST(TextRenderers, ALayerShownShrunkTakesTheWholeBoxScaled) {
+  // A frame half the canvas wide at the origin doubles the rectangle's left and right
+  // edges: each alignment keeps its place in the doubled rectangle.
   const Frame half{0, 0, 200, 200};
-  TextJob left = job(), right = job();
-  left.box = right.box = {40, 10, 200, 60};
-  right.format = 2;
   auto bounds = [&](const TextJob& j, const Frame& f) {
     Surface s = layer();
     draw_text_2d(s, f, j);
@@ -375,8 +376,25 @@ TEST(TextRenderers, ALayerShownShrunkTakesTheOriginScaledAndTheEdgesUnscaled) {
     for (const auto& [x, y] : pixels(s, kFore)) b |= QRect(x, y, 1, 1);
     return b;
   };
-  EXPECT_EQ(bounds(left, half), bounds(left, kFullFrame).translated(40, 0));
-  EXPECT_EQ(bounds(right, half), bounds(right, kFullFrame));
+  const struct {
+    int format;
+    int shift;  // the box 20 … 180 becomes 40 … 360: left 20, centre 100, right 180
+  } cases[] = {{0, 20}, {1, 100}, {2, 180}};
+  for (const auto& c : cases) {
+    TextJob j = job();
+    j.box = {20, 10, 160, 60};
+    j.format = c.format;
+    const QRect full = bounds(j, kFullFrame);
+    ASSERT_FALSE(full.isEmpty());
+    EXPECT_EQ(bounds(j, half), full.translated(c.shift, 0)) << c.format;
+  }
+  // Shown at half the height as well, a box just tall enough for the text draws it all.
+  TextJob tall = job();
+  tall.text = QStringLiteral("Hello");
+  tall.box = {40, 10, 200, 45};
+  const QRect whole = bounds(tall, kFullFrame);
+  ASSERT_GE(whole.bottom(), 10 + 45 / 2);
+  EXPECT_EQ(bounds(tall, Frame{0, 0, 200, 100}), whole.translated(40, 10));
 }
 
 }  // namespace
