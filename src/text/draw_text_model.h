@@ -37,7 +37,9 @@ struct TextJob {
 std::optional<QRect> text_copy_rect(const TextJob& job, const Frame& frame, double ox, double oy);
 
 // Each returns at once unless the text tool is selected, and leaves the surface's fore
-// colour at the last colour it drew in.
+// colour at the last colour it drew in. Colour glyphs (colour emoji) draw in their own
+// colours where the model draws the face (the face, or its fill when hollow); outlines,
+// shadows and extrusion copies take their shapes in the model's colours.
 // Solid glyphs at (0, 0) in the surface's current fore colour.
 void draw_text_2d(Surface& s, const Frame& frame, const TextJob& job);
 // Back colour at (0, 0), then fore colour at (dx + 1, dy + 1).
