@@ -6,8 +6,10 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "platform/draw_mode.h"
 #include "platform/numbers.h"
@@ -80,10 +82,14 @@ QList<GlyphRun> glyph_runs(const QTextLayout& layout) {
     run.setUnderline(false);
     run.setOverline(false);
     run.setStrikeOut(false);
-    GlyphRun g{run, false};
+    GlyphRun g{run, false, 0};
     // A font draws all its glyphs alike: the first glyph with a picture tells.
     const QRawFont raw = run.rawFont();
     const QList<quint32> glyphs = run.glyphIndexes();
+    std::vector<QPointF> advances(std::size_t(glyphs.size()));
+    if (!glyphs.isEmpty() &&
+        raw.advancesForGlyphIndexes(glyphs.constData(), advances.data(), int(glyphs.size())))
+      for (const QPointF& a : advances) g.widest = std::max(g.widest, std::fabs(a.x()));
     for (qsizetype k = 0; k < glyphs.size() && k < 8; ++k) {
       const QImage picture = raw.alphaMapForGlyph(glyphs[k], QRawFont::PixelAntialiasing);
       if (picture.isNull()) continue;
@@ -102,14 +108,20 @@ bool has_colour(const QList<GlyphRun>& runs) {
 
 namespace {
 
-// The glyphs of `run` whose pen positions lie in [x0, x1], as a run of their own.
-QGlyphRun glyphs_within(const QGlyphRun& run, double x0, double x1) {
+// Whether a glyph of `run` at `x` has its advance within reach of [x0, x1].
+bool reaches(const GlyphRun& run, double x, double x0, double x1) {
+  return x <= x1 && x + run.widest >= x0;
+}
+
+// The glyphs of `run` whose advances reach [x0, x1], as a run of their own.
+QGlyphRun glyphs_within(const GlyphRun& r, double x0, double x1) {
+  const QGlyphRun& run = r.run;
   const QList<quint32> glyphs = run.glyphIndexes();
   const QList<QPointF> positions = run.positions();
   QList<quint32> g;
   QList<QPointF> p;
   for (qsizetype k = 0; k < glyphs.size() && k < positions.size(); ++k) {
-    if (positions[k].x() < x0 || positions[k].x() > x1) continue;
+    if (!reaches(r, positions[k].x(), x0, x1)) continue;
     g.append(glyphs[k]);
     p.append(positions[k]);
   }
@@ -199,7 +211,7 @@ QImage colour_glyph_pixels(const QList<GlyphRun>& runs, QPointF origin, const QR
   return colour_pixels(area, shape_colour, [&](QPainter& p) {
     for (const GlyphRun& r : runs) {
       if (!r.colour) continue;
-      const QGlyphRun within = glyphs_within(r.run, x0, x1);
+      const QGlyphRun within = glyphs_within(r, x0, x1);
       if (!within.glyphIndexes().isEmpty()) p.drawGlyphRun(origin, within);
     }
   });
@@ -213,7 +225,7 @@ void add_outlines(QPainterPath& path, const QTextLayout& layout, const TextLine&
     const QList<quint32> glyphs = r.run.glyphIndexes();
     const QList<QPointF> positions = r.run.positions();
     for (qsizetype k = 0; k < glyphs.size() && k < positions.size(); ++k) {
-      if (positions[k].x() < x0 || positions[k].x() > x1) continue;
+      if (!reaches(r, positions[k].x(), x0, x1)) continue;
       if (r.colour)
         path.addPath(colour_glyph_outline(raw, glyphs[k], origin + positions[k]));
       else
@@ -229,7 +241,7 @@ void draw_plain_glyphs(QPainter& painter, const TextLine& line, const QTextLayou
                        double x0, double x1) {
   for (const GlyphRun& r : runs) {
     if (r.colour) continue;
-    const QGlyphRun within = glyphs_within(r.run, x0, x1);
+    const QGlyphRun within = glyphs_within(r, x0, x1);
     if (!within.glyphIndexes().isEmpty()) painter.drawGlyphRun(origin, within);
   }
   const QBrush ink = painter.pen().brush();

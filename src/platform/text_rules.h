@@ -36,13 +36,17 @@ void lay_out(QTextLayout& layout, const TextLine& line);
 struct GlyphRun {
   QGlyphRun run;  // its underlines are drawn apart, once for the whole line
   bool colour = false;
+  double widest = 0;  // the widest advance of its glyphs
 };
 QList<GlyphRun> glyph_runs(const QTextLayout& layout);
 bool has_colour(const QList<GlyphRun>& runs);
 
-// Paints the plain (not colour) glyphs of a laid-out line whose pen positions lie in
-// [x0, x1] (line coordinates), and the line's underlines and strike-out, at `origin`
-// with the painter's pen.
+// Below, the glyphs within [x0, x1] (line coordinates) are those whose advances reach
+// into that range; a caller who wants every glyph that can paint in a range widens it by
+// what glyphs may reach beyond their advances.
+
+// Paints the plain (not colour) glyphs of a laid-out line within [x0, x1], and the
+// line's underlines and strike-out, at `origin` with the painter's pen.
 void draw_plain_glyphs(QPainter& painter, const TextLine& line, const QTextLayout& layout,
                        const QList<GlyphRun>& runs, const QFont& font, QPointF origin,
                        double x0 = -std::numeric_limits<double>::infinity(),
@@ -52,16 +56,15 @@ void draw_plain_glyphs(QPainter& painter, const TextLine& line, const QTextLayou
 // colour made opaque: text stays aliased, so colour keys stay clean.
 constexpr int kColourGlyphOpacity = 128;
 
-// The pixels of the colour glyphs whose pen positions lie in [x0, x1] (line
-// coordinates), drawn at `origin` into an image covering `area`: each pixel either fully
-// transparent or an opaque colour. With `shape_colour` set every covered pixel takes that
-// colour instead of its own.
+// The pixels of the colour glyphs within [x0, x1], drawn at `origin` into an image
+// covering `area`: each pixel either fully transparent or an opaque colour. With
+// `shape_colour` set every covered pixel takes that colour instead of its own.
 QImage colour_glyph_pixels(const QList<GlyphRun>& runs, QPointF origin, const QRect& area,
                            double x0, double x1, const QRgb* shape_colour = nullptr);
 
 // Glyph outlines of a laid-out line at `origin`, with its underlines and strike-out: of
-// the glyphs whose pen positions lie in [x0, x1] (line coordinates), every glyph when the
-// range is left open. A colour glyph gives the outline of the pixels it covers.
+// the glyphs within [x0, x1], every glyph when the range is left open. A colour glyph
+// gives the outline of the pixels it covers.
 void add_outlines(QPainterPath& path, const QTextLayout& layout, const TextLine& line,
                   const QList<GlyphRun>& runs, const QFont& font, QPointF origin,
                   double x0 = -std::numeric_limits<double>::infinity(),
