@@ -1,6 +1,7 @@
 // Text output and path recording on surfaces.
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QRawFont>
@@ -76,6 +77,27 @@ void lay_out(QTextLayout& layout, const TextLine& line) {
   layout.endLayout();
 }
 
+namespace {
+
+// Whether `raw` draws its glyphs as colour pictures. A font draws all its glyphs alike:
+// the first of `glyphs` with a picture tells, and the answer is kept for the font file.
+bool colour_font(const QRawFont& raw, const QList<quint32>& glyphs) {
+  static QHash<QString, bool> known;
+  const QString key = raw.familyName() + QLatin1Char('\n') + raw.styleName();
+  if (const auto it = known.constFind(key); it != known.constEnd()) return *it;
+  for (qsizetype k = 0; k < glyphs.size() && k < 8; ++k) {
+    const QImage picture = raw.alphaMapForGlyph(glyphs[k], QRawFont::PixelAntialiasing);
+    if (picture.isNull()) continue;
+    const bool colour = picture.format() == QImage::Format_ARGB32_Premultiplied ||
+                        picture.format() == QImage::Format_ARGB32;
+    known.insert(key, colour);
+    return colour;
+  }
+  return false;  // nothing drawn yet to tell by
+}
+
+}  // namespace
+
 QList<GlyphRun> glyph_runs(const QTextLayout& layout) {
   QList<GlyphRun> out;
   for (QGlyphRun run : layout.glyphRuns()) {
@@ -83,20 +105,13 @@ QList<GlyphRun> glyph_runs(const QTextLayout& layout) {
     run.setOverline(false);
     run.setStrikeOut(false);
     GlyphRun g{run, false, 0};
-    // A font draws all its glyphs alike: the first glyph with a picture tells.
     const QRawFont raw = run.rawFont();
     const QList<quint32> glyphs = run.glyphIndexes();
+    g.colour = colour_font(raw, glyphs);
     std::vector<QPointF> advances(std::size_t(glyphs.size()));
     if (!glyphs.isEmpty() &&
         raw.advancesForGlyphIndexes(glyphs.constData(), advances.data(), int(glyphs.size())))
       for (const QPointF& a : advances) g.widest = std::max(g.widest, std::fabs(a.x()));
-    for (qsizetype k = 0; k < glyphs.size() && k < 8; ++k) {
-      const QImage picture = raw.alphaMapForGlyph(glyphs[k], QRawFont::PixelAntialiasing);
-      if (picture.isNull()) continue;
-      g.colour = picture.format() == QImage::Format_ARGB32_Premultiplied ||
-                 picture.format() == QImage::Format_ARGB32;
-      break;
-    }
     out.append(g);
   }
   return out;
