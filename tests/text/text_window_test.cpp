@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <array>
 #include <gtest/gtest.h>
 
@@ -659,6 +661,25 @@ TEST_F(TextBoxTest, WithColourEmojiTheBoxShowsWhatACommitDrawsInItsColours) {
   box()->set_caption(QString());
   box()->set_caption(w.text());
   EXPECT_EQ(box()->preview(), preview);
+}
+
+TEST_F(TextBoxTest, TypingIntoALongTextLaysOutOnlyTheLinesTheBoxShows) {
+  QString text;
+  for (int i = 1; i <= 2000; ++i) text += QStringLiteral("line %1 of a long text\n").arg(i);
+  QTextEdit* field = text_f().set_text();
+  field->setPlainText(text);
+  QTextCursor end = field->textCursor();
+  end.movePosition(QTextCursor::End);
+  field->setTextCursor(end);
+  const QImage first = box()->preview().copy();
+  QTest::keyClicks(field, QStringLiteral("xyz"));
+  EXPECT_TRUE(text_f().text().endsWith(QStringLiteral("\r\nxyz")));
+  EXPECT_EQ(box()->caption(), text_f().text());
+  const QImage& shown = box()->preview();
+  EXPECT_EQ(shown, first);  // the typing is far below the box
+  const int pitch = QFontMetrics(drawing_font(box()->font_spec())).height();
+  EXPECT_LE(box()->lines_laid_out(), box()->height() / pitch + 2 * PreparedText::kGlyphReachEms + 2);
+  EXPECT_GE(box()->lines_laid_out(), box()->height() / pitch);
 }
 
 TEST_F(TextWindowTest, EveryControlFitsInsideItsContainer) {
