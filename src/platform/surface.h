@@ -172,8 +172,11 @@ void ellipse(Surface& s, int left, int top, int right, int bottom);
 // Text in the surface's font and fore colour with a transparent background, clipped to
 // `rect`. Format 0 left, 1 centre, 2 right. Lines break only at CR LF, lone CR or lone LF;
 // "&" underlines the next character, "&&" draws one ampersand. Ignores the draw mode,
-// except that while a path is open the outlines are recorded instead of drawn.
-void draw_text(Surface& s, const QString& text, const QRect& rect, int format);
+// except that while a path is open the outlines are recorded instead of drawn. Colour
+// glyphs (colour emoji) draw in their own colours, or as shapes in the fore colour.
+enum class GlyphColours { own, shape };
+void draw_text(Surface& s, const QString& text, const QRect& rect, int format,
+               GlyphColours colours = GlyphColours::own);
 // The QFont that draw_text uses for `spec`: pixel-sized, aliased glyphs, fixed hinting.
 QFont drawing_font(const FontSpec& spec);
 

@@ -1,11 +1,16 @@
 // Text output and path recording on surfaces.
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QRawFont>
 #include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "platform/draw_mode.h"
 #include "platform/numbers.h"
@@ -73,27 +78,191 @@ void lay_out(QTextLayout& layout, const TextLine& line) {
   layout.endLayout();
 }
 
-// Glyph outlines of a laid-out line at `origin`, with its underlines and strike-out.
-void add_outlines(QPainterPath& path, const QTextLayout& layout, const TextLine& line,
-                  const QFont& font, QPointF origin) {
-  for (const QGlyphRun& run : layout.glyphRuns()) {
+namespace {
+
+// Whether `raw` draws its glyphs as colour pictures. A font draws all its glyphs alike:
+// the first of `glyphs` with a picture tells, and the answer is kept for the font file.
+bool colour_font(const QRawFont& raw, const QList<quint32>& glyphs) {
+  static QHash<QString, bool> known;
+  const QString key = raw.familyName() + QLatin1Char('\n') + raw.styleName();
+  if (const auto it = known.constFind(key); it != known.constEnd()) return *it;
+  for (qsizetype k = 0; k < glyphs.size() && k < 8; ++k) {
+    const QImage picture = raw.alphaMapForGlyph(glyphs[k], QRawFont::PixelAntialiasing);
+    if (picture.isNull()) continue;
+    const bool colour = picture.format() == QImage::Format_ARGB32_Premultiplied ||
+                        picture.format() == QImage::Format_ARGB32;
+    known.insert(key, colour);
+    return colour;
+  }
+  return false;  // nothing drawn yet to tell by
+}
+
+}  // namespace
+
+QList<GlyphRun> glyph_runs(const QTextLayout& layout) {
+  QList<GlyphRun> out;
+  for (QGlyphRun run : layout.glyphRuns()) {
+    run.setUnderline(false);
+    run.setOverline(false);
+    run.setStrikeOut(false);
+    GlyphRun g{run, false, 0};
     const QRawFont raw = run.rawFont();
     const QList<quint32> glyphs = run.glyphIndexes();
-    const QList<QPointF> positions = run.positions();
-    for (qsizetype k = 0; k < glyphs.size() && k < positions.size(); ++k)
-      path.addPath(raw.pathForGlyph(glyphs[k]).translated(origin + positions[k]));
+    g.colour = colour_font(raw, glyphs);
+    std::vector<QPointF> advances(std::size_t(glyphs.size()));
+    if (!glyphs.isEmpty() &&
+        raw.advancesForGlyphIndexes(glyphs.constData(), advances.data(), int(glyphs.size())))
+      for (const QPointF& a : advances) g.widest = std::max(g.widest, std::fabs(a.x()));
+    out.append(g);
   }
+  return out;
+}
+
+bool has_colour(const QList<GlyphRun>& runs) {
+  return std::any_of(runs.begin(), runs.end(), [](const GlyphRun& r) { return r.colour; });
+}
+
+namespace {
+
+// Whether a glyph of `run` at `x` has its advance within reach of [x0, x1].
+bool reaches(const GlyphRun& run, double x, double x0, double x1) {
+  return x <= x1 && x + run.widest >= x0;
+}
+
+// The glyphs of `run` whose advances reach [x0, x1], as a run of their own.
+QGlyphRun glyphs_within(const GlyphRun& r, double x0, double x1) {
+  const QGlyphRun& run = r.run;
+  const QList<quint32> glyphs = run.glyphIndexes();
+  const QList<QPointF> positions = run.positions();
+  QList<quint32> g;
+  QList<QPointF> p;
+  for (qsizetype k = 0; k < glyphs.size() && k < positions.size(); ++k) {
+    if (!reaches(r, positions[k].x(), x0, x1)) continue;
+    g.append(glyphs[k]);
+    p.append(positions[k]);
+  }
+  QGlyphRun out;
+  if (g.isEmpty()) return out;
+  out.setRawFont(run.rawFont());
+  out.setGlyphIndexes(g);
+  out.setPositions(p);
+  return out;
+}
+
+// The underlines and strike-out of a laid-out line, in line coordinates.
+QList<QRectF> decoration_bars(const QTextLayout& layout, const TextLine& line,
+                              const QFont& font) {
+  QList<QRectF> bars;
   const QTextLine tl = layout.lineAt(0);
   const QFontMetricsF fm(font);
-  const double baseline = origin.y() + tl.ascent();
+  const double baseline = tl.ascent();
   const double thickness = std::max(1.0, fm.lineWidth());
-  auto bar = [&](double x0, double x1, double y) {
-    path.addRect(QRectF(origin.x() + x0, y, x1 - x0, thickness));
-  };
+  auto bar = [&](double b0, double b1, double y) { bars.append(QRectF(b0, y, b1 - b0, thickness)); };
   for (const auto& [start, len] : line.underlined)
     bar(tl.cursorToX(start), tl.cursorToX(start + len), baseline + fm.underlinePos());
   if (font.underline()) bar(0, tl.naturalTextWidth(), baseline + fm.underlinePos());
   if (font.strikeOut()) bar(0, tl.naturalTextWidth(), baseline - fm.strikeOutPos());
+  return bars;
+}
+
+// Colour glyphs painted with `paint`'s origin at the image's top left, then made either
+// fully transparent or opaque.
+template <class Paint>
+QImage colour_pixels(const QRect& area, const QRgb* shape_colour, Paint paint) {
+  QImage image(area.size().expandedTo(QSize(0, 0)), QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return image;
+  image.fill(0);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.translate(-area.topLeft());
+    paint(p);
+  }
+  for (int y = 0; y < image.height(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = row[x];
+      if (qAlpha(c) < kColourGlyphOpacity)
+        row[x] = 0;
+      else
+        row[x] = shape_colour ? (*shape_colour | 0xFF000000u) : (qUnpremultiply(c) | 0xFF000000u);
+    }
+  }
+  return image;
+}
+
+// The outline of the pixels a colour glyph covers at `position`.
+QPainterPath colour_glyph_outline(const QRawFont& raw, quint32 glyph, QPointF position) {
+  // Room for any glyph picture: a few ems around the pen position.
+  const double em = raw.pixelSize() + 2;
+  const QRect area =
+      QRectF(position.x() - 2 * em, position.y() - 2 * em, 5 * em, 4 * em).toAlignedRect();
+  QGlyphRun one;
+  one.setRawFont(raw);
+  one.setGlyphIndexes({glyph});
+  one.setPositions({position});
+  const QImage pixels =
+      colour_pixels(area, nullptr, [&](QPainter& p) { p.drawGlyphRun(QPointF(0, 0), one); });
+  QRegion covered;
+  for (int y = 0; y < pixels.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+    for (int x = 0; x < pixels.width();) {
+      while (x < pixels.width() && !qAlpha(row[x])) ++x;
+      const int x0 = x;
+      while (x < pixels.width() && qAlpha(row[x])) ++x;
+      if (x > x0) covered += QRect(area.left() + x0, area.top() + y, x - x0, 1);
+    }
+  }
+  QPainterPath path;
+  if (covered.isEmpty()) return path;
+  path.addRegion(covered);
+  return path.simplified();
+}
+
+}  // namespace
+
+QImage colour_glyph_pixels(const QList<GlyphRun>& runs, QPointF origin, const QRect& area,
+                           double x0, double x1, const QRgb* shape_colour) {
+  return colour_pixels(area, shape_colour, [&](QPainter& p) {
+    for (const GlyphRun& r : runs) {
+      if (!r.colour) continue;
+      const QGlyphRun within = glyphs_within(r, x0, x1);
+      if (!within.glyphIndexes().isEmpty()) p.drawGlyphRun(origin, within);
+    }
+  });
+}
+
+void add_outlines(QPainterPath& path, const QTextLayout& layout, const TextLine& line,
+                  const QList<GlyphRun>& runs, const QFont& font, QPointF origin, double x0,
+                  double x1) {
+  for (const GlyphRun& r : runs) {
+    const QRawFont raw = r.run.rawFont();
+    const QList<quint32> glyphs = r.run.glyphIndexes();
+    const QList<QPointF> positions = r.run.positions();
+    for (qsizetype k = 0; k < glyphs.size() && k < positions.size(); ++k) {
+      if (!reaches(r, positions[k].x(), x0, x1)) continue;
+      if (r.colour)
+        path.addPath(colour_glyph_outline(raw, glyphs[k], origin + positions[k]));
+      else
+        path.addPath(raw.pathForGlyph(glyphs[k]).translated(origin + positions[k]));
+    }
+  }
+  for (const QRectF& bar : decoration_bars(layout, line, font))
+    path.addRect(bar.translated(origin));
+}
+
+void draw_plain_glyphs(QPainter& painter, const TextLine& line, const QTextLayout& layout,
+                       const QList<GlyphRun>& runs, const QFont& font, QPointF origin,
+                       double x0, double x1) {
+  for (const GlyphRun& r : runs) {
+    if (r.colour) continue;
+    const QGlyphRun within = glyphs_within(r, x0, x1);
+    if (!within.glyphIndexes().isEmpty()) painter.drawGlyphRun(origin, within);
+  }
+  const QBrush ink = painter.pen().brush();
+  for (const QRectF& bar : decoration_bars(layout, line, font))
+    painter.fillRect(bar.translated(origin), ink);
 }
 
 }  // namespace text_rules
@@ -115,7 +284,8 @@ QFont drawing_font(const FontSpec& spec) {
   return font;
 }
 
-void draw_text(Surface& s, const QString& text, const QRect& rect, int format) {
+void draw_text(Surface& s, const QString& text, const QRect& rect, int format,
+               GlyphColours colours) {
   s.touch(QRect());
   if (text.isEmpty() || rect.isEmpty()) return;
   const bool recording = s.path_open();
@@ -152,10 +322,26 @@ void draw_text(Surface& s, const QString& text, const QRect& rect, int format) {
     else if (format & 2)
       x += round_half_even(rect.width() - width);
     const QPointF origin(x, double(top));
-    if (recording)
-      add_outlines(s.recording_path(), layout, line, font, origin);
-    else
-      layout.draw(&painter, origin);
+    const QList<GlyphRun> runs = glyph_runs(layout);
+    if (recording) {
+      add_outlines(s.recording_path(), layout, line, runs, font, origin);
+      continue;
+    }
+    draw_plain_glyphs(painter, line, layout, runs, font, origin);
+    if (!has_colour(runs)) continue;
+    // Colour glyphs over the line's band of the rectangle, in their own colours or, as
+    // shapes, in the fore colour.
+    const std::int64_t em = font.pixelSize() + 2;
+    const QRect area = rect & s.clip_rect();
+    const std::int64_t band_top = std::max<std::int64_t>(area.top(), top - 2 * em);
+    const std::int64_t band_bottom = std::min<std::int64_t>(area.bottom(), top + pitch + 2 * em);
+    if (band_top > band_bottom) continue;
+    const QRect band(QPoint(area.left(), int(band_top)), QPoint(area.right(), int(band_bottom)));
+    const QRgb shape = resolve(s.pen.fore_colour);
+    painter.drawImage(band.topLeft(),
+                      colour_glyph_pixels(runs, origin, band, -std::numeric_limits<double>::infinity(),
+                                          std::numeric_limits<double>::infinity(),
+                                          colours == GlyphColours::own ? nullptr : &shape));
   }
 }
 

@@ -19,11 +19,12 @@ class TextCopies {
   TextCopies(Surface& s, const Frame& frame, const TextJob& job)
       : s_(s), frame_(frame), job_(job), text_(job.text, s.pen.font, s.image()) {}
 
-  // Solid glyphs at the offset in colour c, which becomes the fore colour.
-  void glyphs(double ox, double oy, Colour c) {
+  // Solid glyphs at the offset in colour c, which becomes the fore colour. Colour glyphs
+  // keep their own colours on the face and are shapes in c everywhere else.
+  void glyphs(double ox, double oy, Colour c, bool face) {
     s_.pen.fore_colour = c;
     if (const std::optional<QRect> r = text_copy_rect(job_, frame_, ox, oy))
-      text_.draw(s_, *r, job_.format, c);
+      text_.draw(s_, *r, job_.format, c, face ? GlyphColours::own : GlyphColours::shape);
   }
   // Glyph outlines at the offset, stroked with the surface's pen in colour c.
   void outline(double ox, double oy, Colour c) {
@@ -49,8 +50,8 @@ std::optional<QRect> text_copy_rect(const TextJob& job, const Frame& frame, doub
   const float sy = float(job.canvas.height()) / frame.height;
   const float x0 = sx * (job.box.left - frame.left);
   const float y0 = sy * (job.box.top - frame.top);
-  const float right = job.box.left + job.box.width - frame.left;
-  const float bottom = job.box.top + job.box.height - frame.top;
+  const float right = sx * (job.box.left + job.box.width - frame.left);
+  const float bottom = sy * (job.box.top + job.box.height - frame.top);
   const double edges[4] = {round_half_even(double(x0) + ox), round_half_even(double(y0) + oy),
                            round_half_even(double(right)), round_half_even(double(bottom))};
   for (double e : edges)
@@ -62,14 +63,14 @@ std::optional<QRect> text_copy_rect(const TextJob& job, const Frame& frame, doub
 void draw_text_2d(Surface& s, const Frame& frame, const TextJob& job) {
   if (!job.text_tool) return;
   TextCopies t(s, frame, job);
-  t.glyphs(0, 0, t.fore());
+  t.glyphs(0, 0, t.fore(), true);
 }
 
 void draw_text_shadow(Surface& s, const Frame& frame, const TextJob& job) {
   if (!job.text_tool) return;
   TextCopies t(s, frame, job);
-  t.glyphs(0, 0, job.back);
-  t.glyphs(job.dx + 1, job.dy + 1, job.fore);
+  t.glyphs(0, 0, job.back, false);
+  t.glyphs(job.dx + 1, job.dy + 1, job.fore, true);
 }
 
 void draw_text_3d(Surface& s, const Frame& frame, const TextJob& job) {
@@ -77,8 +78,8 @@ void draw_text_3d(Surface& s, const Frame& frame, const TextJob& job) {
   TextCopies t(s, frame, job);
   for (int i = 1; i <= kExtrusionSteps; ++i) {
     const double ox = step(job.dx, i), oy = step(job.dy, i);
-    t.glyphs(ox, oy, job.back);
-    if (i == kExtrusionSteps) t.glyphs(ox, oy, job.fore);
+    t.glyphs(ox, oy, job.back, false);
+    if (i == kExtrusionSteps) t.glyphs(ox, oy, job.fore, true);
   }
 }
 
@@ -86,16 +87,16 @@ void draw_text_2d_hollow(Surface& s, const Frame& frame, const TextJob& job) {
   if (!job.text_tool) return;
   TextCopies t(s, frame, job);
   t.outline(0, 0, t.fore());
-  if (job.fill) t.glyphs(0, 0, job.fill_colour);
+  if (job.fill) t.glyphs(0, 0, job.fill_colour, true);
 }
 
 void draw_text_shadow_hollow(Surface& s, const Frame& frame, const TextJob& job) {
   if (!job.text_tool) return;
   TextCopies t(s, frame, job);
   t.outline(0, 0, job.back);
-  if (job.fill) t.glyphs(0, 0, job.fill_colour);
+  if (job.fill) t.glyphs(0, 0, job.fill_colour, false);
   t.outline(job.dx + 1, job.dy + 1, job.fore);
-  if (job.fill) t.glyphs(job.dx + 1, job.dy + 1, job.fill_colour);
+  if (job.fill) t.glyphs(job.dx + 1, job.dy + 1, job.fill_colour, true);
 }
 
 void draw_text_3d_hollow(Surface& s, const Frame& frame, const TextJob& job) {
@@ -106,7 +107,7 @@ void draw_text_3d_hollow(Surface& s, const Frame& frame, const TextJob& job) {
     t.outline(ox, oy, job.back);
     if (i == kExtrusionSteps) {
       t.outline(ox, oy, job.fore);
-      if (job.fill) t.glyphs(ox, oy, job.fill_colour);
+      if (job.fill) t.glyphs(ox, oy, job.fill_colour, true);
     }
   }
 }

@@ -29,16 +29,17 @@ struct TextJob {
   QSize canvas;           // outer size of the canvas
 };
 
-// The rectangle of the copy at offset (ox, oy) in the layer of `frame`: left and top are
-// the box's top left mapped into the layer (scaled by canvas size / frame size) plus the
-// offset; right and bottom are the box's right and bottom edges measured from the
-// frame's left and top, unscaled, the same for every copy. Each edge is rounded half to
-// even. Nothing when an edge is not finite or lies beyond ±2^30 (a frame of width 0, an
+// The rectangle of the copy at offset (ox, oy) in the layer of `frame`: the box mapped
+// into the layer (scaled by canvas size / frame size, as the layer is shown shrunk or
+// stretched into its frame), its left and top moved by the offset; right and bottom are
+// the same for every copy. Each edge is rounded half to even. Nothing when an edge is not finite or lies beyond ±2^30 (a frame of width 0, an
 // offset of 99999999999): such a copy draws nothing.
 std::optional<QRect> text_copy_rect(const TextJob& job, const Frame& frame, double ox, double oy);
 
 // Each returns at once unless the text tool is selected, and leaves the surface's fore
-// colour at the last colour it drew in.
+// colour at the last colour it drew in. Colour glyphs (colour emoji) draw in their own
+// colours where the model draws the face (the face, or its fill when hollow); outlines,
+// shadows and extrusion copies take their shapes in the model's colours.
 // Solid glyphs at (0, 0) in the surface's current fore colour.
 void draw_text_2d(Surface& s, const Frame& frame, const TextJob& job);
 // Back colour at (0, 0), then fore colour at (dx + 1, dy + 1).

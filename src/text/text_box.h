@@ -37,6 +37,9 @@ class TextBox : public PointerLabel {
   QRect shown_part() const;
   // How often the preview was built (hovering must not rebuild it).
   int builds() const { return builds_; }
+  // How many lines of the caption the preview has laid out since it last changed: only
+  // those the shown part reaches, however long the text.
+  int lines_laid_out() const { return text_ ? text_->lines_laid_out() : 0; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -111,7 +111,8 @@ void TextWindow::build_controls() {
 
   frame2_ = new QGroupBox(QStringLiteral("draw properties :"), this);
   frame2_->setObjectName(QStringLiteral("Frame2"));
-  frame2_->setGeometry(8, 288, 409, 41);
+  // It ends where the client area ends: its controls need no more than that.
+  frame2_->setGeometry(8, 288, 409, kClientHeight - 288);
   text_3d_ = make_option(QStringLiteral("text_3d"), QStringLiteral("3d text"), frame2_, 8, 57);
   shadow_o_ =
       make_option(QStringLiteral("shadow_o"), QStringLiteral("shadow text"), frame2_, 72, 81);

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include "text/colour_emoji.h"
 #include "text/draw_text_model.h"
 
 namespace zorvek {
@@ -66,7 +67,7 @@ QRect copy_rect(double ox, double oy, const TextJob& j = job(), const Frame& f =
   return *text_copy_rect(j, f, ox, oy);
 }
 
-TEST(TextCopyRect, LeftAndTopScaledFromTheBoxRightAndBottomUnscaled) {
+TEST(TextCopyRect, TheBoxMapsThroughTheFrameTheOffsetMovesLeftAndTop) {
   const TextJob j = job();  // box 20, 10, 300 x 150
   const struct {
     const char* name;
@@ -78,11 +79,15 @@ TEST(TextCopyRect, LeftAndTopScaledFromTheBoxRightAndBottomUnscaled) {
       {"offset", kFullFrame, 5, 10, QRect(QPoint(25, 20), QPoint(319, 159))},
       {"frame at left 40", {40, 0, 400, 200}, 0, 0, QRect(QPoint(-20, 10), QPoint(279, 159))},
       {"frame at left -40", {-40, 0, 400, 200}, 0, 0, QRect(QPoint(60, 10), QPoint(359, 159))},
-      {"half as wide", {0, 0, 200, 200}, 0, 0, QRect(QPoint(40, 10), QPoint(319, 159))},
-      {"half as high, moved down", {0, 5, 400, 100}, 0, 0, QRect(QPoint(20, 10), QPoint(319, 154))},
+      {"half as wide", {0, 0, 200, 200}, 0, 0, QRect(QPoint(40, 10), QPoint(639, 159))},
+      {"half as high, moved down", {0, 5, 400, 100}, 0, 0, QRect(QPoint(20, 10), QPoint(319, 309))},
+      {"twice as wide, moved left", {-100, 0, 800, 200}, 0, 0,
+       QRect(QPoint(60, 10), QPoint(209, 159))},  // (20 + 100) / 2, (320 + 100) / 2
+      {"scaled edges round halves to even", {0, 0, 400, 160}, 0, 0,
+       QRect(QPoint(20, 12), QPoint(319, 199))},  // 12.5 and 200: 10 and 160 times 1.25
       {"halves to even: 20.5", kFullFrame, 0.5, 1.5, QRect(QPoint(20, 12), QPoint(319, 159))},
       {"halves to even: 21.5", kFullFrame, 1.5, 2.5, QRect(QPoint(22, 12), QPoint(319, 159))},
-      {"offsets are not scaled", {0, 0, 200, 200}, 3, 0, QRect(QPoint(43, 10), QPoint(319, 159))},
+      {"offsets are not scaled", {0, 0, 200, 200}, 3, 0, QRect(QPoint(43, 10), QPoint(639, 159))},
   };
   for (const auto& c : cases) {
     const std::optional<QRect> r = text_copy_rect(j, c.frame, c.ox, c.oy);
@@ -179,6 +184,51 @@ TEST(TextRenderers, HollowWithFillLeavesExactlyTheGlyphsInTheFillColour) {
   }
 }
 
+TEST(TextRenderers, AColourGlyphKeepsItsColoursOnTheFaceAndIsAShapeElsewhere) {
+  ASSERT_TRUE(testing::colour_emoji_installed());
+  static constexpr Colour kOdd = 0x00FD01FEu;  // a background no emoji paints
+  auto odd_layer = [] {
+    Surface s = layer();
+    s.box_fill(QPointF(0, 0), QPointF(399, 199), kOdd);
+    return s;
+  };
+  TextJob j = job();
+  j.text = testing::kPizza + testing::kFox;
+  j.fill = true;
+  // Its shape, and its face as plain text draws it, at the box's place.
+  Surface shape = odd_layer(), face = odd_layer();
+  draw_text(shape, j.text, copy_rect(0, 0, j), 0, GlyphColours::shape);
+  const Pixels s = pixels(shape, kFore);
+  ASSERT_GT(s.size(), 500);
+  draw_text_2d(face, kFullFrame, j);
+  EXPECT_TRUE(pixels(face, kFore).isEmpty());
+  EXPECT_EQ(pixels(face, kOdd).size(), std::size_t(400 * 200) - s.size());
+  EXPECT_GE(testing::other_colours(face.image(), resolve(kOdd)).size(), 20);
+
+  // Extruded: 50 copies of the shape in the back colour, the face in its own colours.
+  Surface extruded = odd_layer();
+  draw_text_3d(extruded, kFullFrame, j);
+  const QRect face_rect = copy_rect(5 * j.dx, 5 * j.dy, j);
+  const QPoint by(face_rect.left() - 20, face_rect.top() - 10);
+  const Pixels moved_face = moved(s, by.x(), by.y(), face_rect);
+  Pixels copies;
+  for (int i = 1; i <= 50; ++i) {
+    const QRect r = copy_rect(j.dx * i / 10, j.dy * i / 10, j);
+    copies |= moved(s, r.left() - 20, r.top() - 10, r);
+  }
+  EXPECT_EQ(pixels(extruded, kBackColour), copies - moved_face);
+  EXPECT_TRUE(pixels(extruded, kFore).isEmpty());
+  for (const auto& [x, y] : moved_face)
+    ASSERT_EQ(extruded.image().pixel(x, y), face.image().pixel(x - by.x(), y - by.y()));
+
+  // Hollow with fill: the outline in the fore colour, the fill in the glyph's colours.
+  Surface hollow = odd_layer();
+  draw_text_2d_hollow(hollow, kFullFrame, j);
+  EXPECT_GT(pixels(hollow, kFore).size(), 100);
+  EXPECT_TRUE(pixels(hollow, kFill).isEmpty());
+  for (const auto& [x, y] : s) ASSERT_EQ(hollow.image().pixel(x, y), face.image().pixel(x, y));
+}
+
 TEST(TextRenderers, SolidTextIgnoresTheDrawModeOutlinesHonourIt) {
   Surface solid = layer(), hollow = layer();
   solid.pen.draw_mode = hollow.pen.draw_mode = kDrawModeNot;
@@ -192,53 +242,59 @@ TEST(TextRenderers, SolidTextIgnoresTheDrawModeOutlinesHonourIt) {
 // The routines written out with the platform's own calls, one layout per copy.
 namespace naive {
 
-void text_at(Surface& s, const TextJob& j, double ox, double oy) {
-  if (const auto r = text_copy_rect(j, kFullFrame, ox, oy)) draw_text(s, j.text, *r, j.format);
+// Colour glyphs keep their own colours on the face only.
+constexpr GlyphColours kFace = GlyphColours::own;
+constexpr GlyphColours kCopy = GlyphColours::shape;
+
+void text_at(Surface& s, const TextJob& j, double ox, double oy, GlyphColours colours) {
+  if (const auto r = text_copy_rect(j, kFullFrame, ox, oy))
+    draw_text(s, j.text, *r, j.format, colours);
 }
 void outline_at(Surface& s, const TextJob& j, double ox, double oy, Colour c) {
   begin_path(s);
   s.pen.fore_colour = c;
-  text_at(s, j, ox, oy);
+  text_at(s, j, ox, oy, kCopy);
   end_path(s);
   stroke_path(s);
 }
-void fill_at(Surface& s, const TextJob& j, double ox, double oy) {
+void fill_at(Surface& s, const TextJob& j, double ox, double oy, GlyphColours colours) {
   if (!j.fill) return;
   s.pen.fore_colour = j.fill_colour;
-  text_at(s, j, ox, oy);
+  text_at(s, j, ox, oy, colours);
 }
+void plain(Surface& s, const Frame&, const TextJob& j) { text_at(s, j, 0, 0, kFace); }
 void shadow(Surface& s, const Frame&, const TextJob& j) {
   s.pen.fore_colour = j.back;
-  text_at(s, j, 0, 0);
+  text_at(s, j, 0, 0, kCopy);
   s.pen.fore_colour = j.fore;
-  text_at(s, j, j.dx + 1, j.dy + 1);
+  text_at(s, j, j.dx + 1, j.dy + 1, kFace);
 }
 void extruded(Surface& s, const Frame&, const TextJob& j) {
   for (int i = 1; i <= 50; ++i) {
     s.pen.fore_colour = j.back;
-    text_at(s, j, j.dx * i / 10, j.dy * i / 10);
+    text_at(s, j, j.dx * i / 10, j.dy * i / 10, kCopy);
     if (i == 50) {
       s.pen.fore_colour = j.fore;
-      text_at(s, j, j.dx * i / 10, j.dy * i / 10);
+      text_at(s, j, j.dx * i / 10, j.dy * i / 10, kFace);
     }
   }
 }
 void plain_hollow(Surface& s, const Frame&, const TextJob& j) {
   outline_at(s, j, 0, 0, s.pen.fore_colour);
-  fill_at(s, j, 0, 0);
+  fill_at(s, j, 0, 0, kFace);
 }
 void shadow_hollow(Surface& s, const Frame&, const TextJob& j) {
   outline_at(s, j, 0, 0, j.back);
-  fill_at(s, j, 0, 0);
+  fill_at(s, j, 0, 0, kCopy);
   outline_at(s, j, j.dx + 1, j.dy + 1, j.fore);
-  fill_at(s, j, j.dx + 1, j.dy + 1);
+  fill_at(s, j, j.dx + 1, j.dy + 1, kFace);
 }
 void extruded_hollow(Surface& s, const Frame&, const TextJob& j) {
   for (int i = 1; i <= 50; ++i) {
     outline_at(s, j, j.dx * i / 10, j.dy * i / 10, j.back);
     if (i == 50) {
       outline_at(s, j, j.dx * i / 10, j.dy * i / 10, j.fore);
-      fill_at(s, j, j.dx * i / 10, j.dy * i / 10);
+      fill_at(s, j, j.dx * i / 10, j.dy * i / 10, kFace);
     }
   }
 }
@@ -253,33 +309,42 @@ struct RendererCase {
 };
 
 TEST(TextRenderers, EachDrawsWhatItsStepsDrawWithThePlatformCalls) {
+  ASSERT_TRUE(testing::colour_emoji_installed());
   const RendererCase cases[] = {
+      {"2d", draw_text_2d, naive::plain, 0},
       {"shadow", draw_text_shadow, naive::shadow, 0},
       {"3d", draw_text_3d, naive::extruded, 0},
       {"2d hollow", draw_text_2d_hollow, naive::plain_hollow, 1},
       {"shadow hollow", draw_text_shadow_hollow, naive::shadow_hollow, 2},
       {"3d hollow", draw_text_3d_hollow, naive::extruded_hollow, 51},
   };
-  for (int format : {0, 1, 2}) {
-    for (const RendererCase& c : cases) {
-      TextJob j = job();
-      j.format = format;
-      j.dx = -2.5;
-      j.dy = 1.3;
-      j.fill = true;
-      Surface fast = layer(), reference = layer();
-      for (Surface* s : {&fast, &reference}) {
-        s->box_fill(QPointF(0, 0), QPointF(150, 199), 0x00808080u);
-        s->pen.draw_mode = kDrawModeNot;
+  // The plain text, and one with colour emoji (pizza, fox) among plain glyphs.
+  const QString texts[] = {job().text,
+                           QString::fromUtf8("T\xF0\x9F\x8D\x95&y\r\nW\xF0\x9F\xA6\x8Aj")};
+  for (const QString& text : texts) {
+    for (int format : {0, 1, 2}) {
+      for (const RendererCase& c : cases) {
+        TextJob j = job();
+        j.text = text;
+        j.format = format;
+        j.dx = -2.5;
+        j.dy = 1.3;
+        j.fill = true;
+        Surface fast = layer(), reference = layer();
+        for (Surface* s : {&fast, &reference}) {
+          s->box_fill(QPointF(0, 0), QPointF(150, 199), 0x00808080u);
+          s->pen.draw_mode = kDrawModeNot;
+        }
+        c.fast(fast, kFullFrame, j);
+        c.reference(reference, kFullFrame, j);
+        int differ = 0;
+        for (int y = 0; y < kCanvas.height(); ++y)
+          for (int x = 0; x < kCanvas.width(); ++x)
+            differ += fast.image().pixel(x, y) != reference.image().pixel(x, y);
+        EXPECT_LE(differ, 2 * c.strokes)
+            << c.name << " format " << format << " " << text.toStdString();
+        EXPECT_EQ(fast.pen.fore_colour, reference.pen.fore_colour) << c.name;
       }
-      c.fast(fast, kFullFrame, j);
-      c.reference(reference, kFullFrame, j);
-      int differ = 0;
-      for (int y = 0; y < kCanvas.height(); ++y)
-        for (int x = 0; x < kCanvas.width(); ++x)
-          differ += fast.image().pixel(x, y) != reference.image().pixel(x, y);
-      EXPECT_LE(differ, 2 * c.strokes) << c.name << " format " << format;
-      EXPECT_EQ(fast.pen.fore_colour, reference.pen.fore_colour) << c.name;
     }
   }
 }
@@ -361,13 +426,10 @@ TEST(TextRenderers, TheChoiceIsTestedIn3d2dShadowOrder) {
   }
 }
 
-TEST(TextRenderers, ALayerShownShrunkTakesTheOriginScaledAndTheEdgesUnscaled) {
-  // A frame half the canvas wide at the origin: X0 doubles, the right edge stays, so
-  // right-aligned text keeps its right edge while left-aligned text moves right.
+TEST(TextRenderers, ALayerShownShrunkTakesTheWholeBoxScaled) {
+  // A frame half the canvas wide at the origin doubles the rectangle's left and right
+  // edges: each alignment keeps its place in the doubled rectangle.
   const Frame half{0, 0, 200, 200};
-  TextJob left = job(), right = job();
-  left.box = right.box = {40, 10, 200, 60};
-  right.format = 2;
   auto bounds = [&](const TextJob& j, const Frame& f) {
     Surface s = layer();
     draw_text_2d(s, f, j);
@@ -375,8 +437,25 @@ TEST(TextRenderers, ALayerShownShrunkTakesTheOriginScaledAndTheEdgesUnscaled) {
     for (const auto& [x, y] : pixels(s, kFore)) b |= QRect(x, y, 1, 1);
     return b;
   };
-  EXPECT_EQ(bounds(left, half), bounds(left, kFullFrame).translated(40, 0));
-  EXPECT_EQ(bounds(right, half), bounds(right, kFullFrame));
+  const struct {
+    int format;
+    int shift;  // the box 20 … 180 becomes 40 … 360: left 20, centre 100, right 180
+  } cases[] = {{0, 20}, {1, 100}, {2, 180}};
+  for (const auto& c : cases) {
+    TextJob j = job();
+    j.box = {20, 10, 160, 60};
+    j.format = c.format;
+    const QRect full = bounds(j, kFullFrame);
+    ASSERT_FALSE(full.isEmpty());
+    EXPECT_EQ(bounds(j, half), full.translated(c.shift, 0)) << c.format;
+  }
+  // Shown at half the height as well, a box just tall enough for the text draws it all.
+  TextJob tall = job();
+  tall.text = QStringLiteral("Hello");
+  tall.box = {40, 10, 200, 45};
+  const QRect whole = bounds(tall, kFullFrame);
+  ASSERT_GE(whole.bottom(), 10 + 45 / 2);
+  EXPECT_EQ(bounds(tall, Frame{0, 0, 200, 100}), whole.translated(40, 10));
 }
 
 }  // namespace

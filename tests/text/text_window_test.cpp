@@ -9,12 +9,19 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <array>
 #include <gtest/gtest.h>
 
 #include "layers/layers_panel.h"
+#include "layers/moving.h"
+#include "support/frame_print.h"
+#include "support/pointer_events.h"
 #include "support/scripted_dialogs.h"
+#include "support/window_test.h"
+#include "text/colour_emoji.h"
 #include "text/draw_text_model.h"
 #include "text/text_box.h"
 #include "text/text_settings.h"
@@ -23,9 +30,6 @@
 #include "workspace/canvas_window.h"
 #include "workspace/compositor.h"
 #include "workspace/workspace.h"
-#include "support/pointer_events.h"
-#include "support/frame_print.h"
-#include "support/window_test.h"
 
 namespace zorvek {
 namespace {
@@ -99,7 +103,7 @@ TEST_F(TextWindowTest, WindowHasItsControlsAndStartsHiddenBesideTheCanvas) {
       {"Text3", "Frame1", {216, 40, 41, 19}, "10"},
       {"fill_mode", "Frame1", {320, 40, 33, 17}, "Fill"},
       {"Command1", "Frame1", {360, 40, 41, 17}, " "},
-      {"Frame2", "text_f", {8, 288, 409, 41}, "draw properties :"},
+      {"Frame2", "text_f", {8, 288, 409, 39}, "draw properties :"},  // ends with the window
       {"text_3d", "Frame2", {8, 16, 57, 17}, "3d text"},
       {"shadow_o", "Frame2", {72, 16, 81, 17}, "shadow text"},
       {"text_2d", "Frame2", {160, 16, 57, 17}, "2d text"},
@@ -562,6 +566,138 @@ TEST_F(TextBoxTest, WhatTheBoxShowsAtScaleOneIsWhatAPlainCommitDraws) {
       glyph_pixels += shown;
     }
   EXPECT_GT(glyph_pixels, 100);
+}
+
+std::string rect_text(const QRect& r) {
+  return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// The bounds of the pixels of `image` within `within` that differ from `background`.
+QRect ink_bounds(const QImage& image, QRgb background, const QRect& within) {
+  QRect b;
+  for (int y = within.top(); y <= within.bottom(); ++y)
+    for (int x = within.left(); x <= within.right(); ++x)
+      if (image.pixel(x, y) != background) b |= QRect(x, y, 1, 1);
+  return b;
+}
+
+TEST_F(TextBoxTest, TextCommittedThroughAShrunkFrameIsDrawnWhole) {
+  const QSize canvas_size = ws.stack().canvas.outer_size();
+  ws.layers().get()->preview(1)->setChecked(true);
+  ws.set_target_index(0);
+  TextWindow& w = text_f();
+  w.set_text()->setPlainText(QStringLiteral("Hello"));
+  type(w.font_size(), QStringLiteral("48"));
+  canvas().tick();
+  const QImage preview = box()->preview().copy();
+  const QRect shown = ink_bounds(preview, 0, preview.rect()).translated(box()->pos());
+  ASSERT_GT(shown.height(), 25);
+
+  // Layer 1 shown at half the width and half the height.
+  slot(1).frame = {0, 0, float(canvas_size.width()) / 2, float(canvas_size.height()) / 2};
+  move_frame(0, 0, 0, 0, slot(1).frame, slot(1).handle);
+  canvas().place_frame(1);
+  move(box(), QPoint(5, 5), Qt::NoButton);  // the layer fonts follow the frames
+  ASSERT_DOUBLE_EQ(layer_points(1), 96 / 1.5 + 1);
+  canvas().tick();
+  Surface expected = slot(1).bitmap;
+  const Colour back = from_qrgb(expected.image().pixel(0, 0));
+  double_click(box(), QPoint(7, 7));
+
+  // All of it, from the box's place mapped into the layer, uncut.
+  const QPoint origin(2 * 136, 2 * 8);
+  draw_text(expected, QStringLiteral("Hello"), QRect(origin, QSize(4000, 4000)), 0);
+  EXPECT_EQ(slot(1).bitmap.image(), expected.image());
+  const QRect drawn = ink_bounds(slot(1).bitmap.image(), resolve(back),
+                                 slot(1).bitmap.image().rect());
+  EXPECT_GT(drawn.height(), 2 * shown.height() - 6);
+  // On the canvas it covers what the box showed.
+  const QRect on_canvas = ink_bounds(ws.stack().canvas.image(), resolve(back),
+                                     QRect(QPoint(0, 0), canvas_size / 2));
+  for (const auto& [a, b] : {std::pair{on_canvas.left(), shown.left()},
+                             {on_canvas.right(), shown.right()},
+                             {on_canvas.top(), shown.top()},
+                             {on_canvas.bottom(), shown.bottom()}})
+    EXPECT_LE(std::abs(a - b), 3) << rect_text(on_canvas) << " against " << rect_text(shown);
+}
+
+TEST_F(TextBoxTest, WithColourEmojiTheBoxShowsWhatACommitDrawsInItsColours) {
+  ASSERT_TRUE(testing::colour_emoji_installed());
+  ws.set_target_index(0);
+  TextWindow& w = text_f();
+  w.set_text()->setPlainText(QStringLiteral("A") + testing::kPizza + QStringLiteral("b") +
+                             testing::kFox + QStringLiteral("\n") + testing::kFlag +
+                             QStringLiteral("c"));
+  type(w.font_size(), QStringLiteral("23"));  // a size no other test draws emoji at
+  ws.set_fore_colour(kWindowText);
+  canvas().tick();
+  // The box lays the text out first, as a user sees it before any commit.
+  const QImage preview = box()->preview().copy();
+  // A hollow commit outlines the emoji (into layer 2), then a plain one draws them.
+  ws.set_target_index(1);
+  w.hollow()->setChecked(true);
+  double_click(box(), QPoint(7, 7));
+  w.hollow()->setChecked(false);
+  ws.set_target_index(0);
+  const QImage before = slot(1).bitmap.image().copy();
+  double_click(box(), QPoint(7, 7));
+  const QImage& layer = slot(1).bitmap.image();
+  const QPoint at = box()->pos();
+  int shown_pixels = 0;
+  QSet<QRgb> colours;
+  for (int y = 0; y < preview.height(); ++y)
+    for (int x = 0; x < preview.width(); ++x) {
+      const QRgb p = preview.pixel(x, y);
+      const QRgb l = layer.pixel(at.x() + x, at.y() + y);
+      if (qAlpha(p)) {
+        ASSERT_EQ(l, p | 0xFF000000u) << x << "," << y;
+        ++shown_pixels;
+        colours.insert(l);
+      } else {
+        ASSERT_EQ(l, before.pixel(at.x() + x, at.y() + y)) << x << "," << y;
+      }
+    }
+  EXPECT_GT(shown_pixels, 500);
+  EXPECT_GE(colours.size(), 20);  // the emoji in their own colours
+  EXPECT_FALSE(ink_bounds(slot(2).bitmap.image(), before.pixel(0, 0), slot(2).bitmap.image().rect())
+                   .isEmpty());
+  // Built again after the commits, the box shows the same.
+  box()->set_caption(QString());
+  box()->set_caption(w.text());
+  EXPECT_EQ(box()->preview(), preview);
+}
+
+TEST_F(TextBoxTest, TypingIntoALongTextLaysOutOnlyTheLinesTheBoxShows) {
+  QString text;
+  for (int i = 1; i <= 2000; ++i) text += QStringLiteral("line %1 of a long text\n").arg(i);
+  QTextEdit* field = text_f().set_text();
+  field->setPlainText(text);
+  QTextCursor end = field->textCursor();
+  end.movePosition(QTextCursor::End);
+  field->setTextCursor(end);
+  const QImage first = box()->preview().copy();
+  QTest::keyClicks(field, QStringLiteral("xyz"));
+  EXPECT_TRUE(text_f().text().endsWith(QStringLiteral("\r\nxyz")));
+  EXPECT_EQ(box()->caption(), text_f().text());
+  const QImage& shown = box()->preview();
+  EXPECT_EQ(shown, first);  // the typing is far below the box
+  const int pitch = QFontMetrics(drawing_font(box()->font_spec())).height();
+  EXPECT_LE(box()->lines_laid_out(), box()->height() / pitch + 2 * PreparedText::kGlyphReachEms + 2);
+  EXPECT_GE(box()->lines_laid_out(), box()->height() / pitch);
+}
+
+TEST_F(TextWindowTest, EveryControlFitsInsideItsContainer) {
+  TextWindow& w = text_f();
+  EXPECT_EQ(w.size(), QSize(TextWindow::kClientWidth, TextWindow::kClientHeight));
+  for (QWidget* c : w.findChildren<QWidget*>()) {
+    if (c->objectName().isEmpty() || c->parentWidget() == nullptr) continue;
+    if (c->parentWidget() != &w && c->parentWidget() != w.frame1() &&
+        c->parentWidget() != w.frame2())
+      continue;
+    EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry()))
+        << c->objectName().toStdString() << " in " << c->parentWidget()->objectName().toStdString();
+  }
+  EXPECT_TRUE(w.rect().contains(w.frame2()->geometry()));
 }
 
 }  // namespace
