@@ -31,10 +31,10 @@
 #include "platform/picture_file.h"
 #include "platform/blit_kernels.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/compositor.h"
-#include "workspace/main_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "model/compositor.h"
+#include "shell/main_window.h"
+#include "shell/workspace.h"
 
 namespace {
 

@@ -40,10 +40,10 @@
 #include "text/text_commit.h"
 #include "text/text_settings.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_composer.h"
-#include "workspace/canvas_window.h"
-#include "workspace/layer_stack.h"
-#include "workspace/workspace.h"
+#include "model/canvas_composer.h"
+#include "shell/canvas_window.h"
+#include "model/layer_stack.h"
+#include "shell/workspace.h"
 
 namespace {
 

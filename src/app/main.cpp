@@ -3,8 +3,8 @@
 #include "platform/common_dialog_qt.h"
 #include "platform/picture_file.h"
 #include "platform/program_font.h"
-#include "workspace/program_identity.h"
-#include "workspace/workspace.h"
+#include "shell/program_identity.h"
+#include "shell/workspace.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -15,7 +15,7 @@
 #include "platform/picture_file.h"
 #include "platform/program_font.h"
 #include "tools/tool_palette.h"
-#include "workspace/workspace.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 

@@ -6,8 +6,8 @@
 #include "platform/blit.h"
 #include "platform/controls.h"
 #include "platform/picture_file.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 

@@ -15,7 +15,7 @@
 #include "platform/form.h"
 #include "platform/picture_box.h"
 #include "platform/poll_timer.h"
-#include "workspace/layer_stack.h"
+#include "model/layer_stack.h"
 
 namespace zorvek {
 

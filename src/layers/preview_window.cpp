@@ -10,7 +10,7 @@
 #include "platform/blit.h"
 #include "platform/controls.h"
 #include "tools/tool_palette.h"
-#include "workspace/workspace.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 

@@ -10,7 +10,7 @@
 
 #include "platform/colour.h"
 #include "platform/surface.h"
-#include "workspace/layer_stack.h"
+#include "model/layer_stack.h"
 
 namespace zorvek {
 

@@ -3,8 +3,8 @@
 #include "platform/numbers.h"
 #include "text/text_settings.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 

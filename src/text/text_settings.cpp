@@ -10,8 +10,8 @@
 #include "text/text_box.h"
 #include "text/text_fonts.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 

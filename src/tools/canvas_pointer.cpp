@@ -6,8 +6,8 @@
 #include "platform/numbers.h"
 #include "tools/set_brush.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "tools/tool_id.h"
-#include "workspace/layer_stack.h"
+#include "model/layer_stack.h"
 
 namespace zorvek {
 

@@ -10,8 +10,8 @@
 #include "platform/picture_file.h"
 #include "tools/pen_settings.h"
 #include "tools/set_brush_m.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/workspace.h"
 
 // The built-in brush lives in the window library's resources; a static library's
 // resources need an explicit initialisation, called from the global namespace.

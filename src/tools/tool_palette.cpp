@@ -10,9 +10,9 @@
 #include "text/text_box.h"
 #include "text/text_settings.h"
 #include "tools/set_brush.h"
-#include "workspace/canvas_window.h"
-#include "workspace/new_picture_dialog.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/new_picture_dialog.h"
+#include "shell/workspace.h"
 
 // The icons live in the window library; a static library's resources need an explicit
 // initialisation, which must be called from the global namespace.

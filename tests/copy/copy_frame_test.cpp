@@ -12,9 +12,9 @@
 #include "layers/layers_panel.h"
 #include "platform/geometry.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/compositor.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "model/compositor.h"
+#include "shell/workspace.h"
 #include "support/pointer_events.h"
 #include "support/frame_print.h"
 

@@ -16,8 +16,8 @@
 #include "support/scripted_dialogs.h"
 #include "support/window_test.h"
 #include "tools/tool_palette.h"
-#include "workspace/main_window.h"
-#include "workspace/workspace.h"
+#include "shell/main_window.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 namespace {

@@ -79,12 +79,12 @@
 #include "tools/set_brush.h"
 #include "tools/set_brush_m.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/colour_palette.h"
-#include "workspace/compositor.h"
-#include "workspace/main_window.h"
-#include "workspace/new_picture_dialog.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "tools/colour_palette.h"
+#include "model/compositor.h"
+#include "shell/main_window.h"
+#include "shell/new_picture_dialog.h"
+#include "shell/workspace.h"
 
 namespace zorvek::soak {
 namespace {

@@ -9,7 +9,7 @@
 #include "text/text_settings.h"
 #include "tools/set_brush.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
+#include "shell/canvas_window.h"
 
 namespace zorvek::testing {
 

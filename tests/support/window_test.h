@@ -7,7 +7,7 @@
 
 #include "support/scripted_dialogs.h"
 #include "tools/tool_id.h"
-#include "workspace/workspace.h"
+#include "shell/workspace.h"
 
 class QLineEdit;
 class QMdiArea;

@@ -13,8 +13,8 @@
 #include "tools/canvas_pointer.h"
 #include "tools/stamp.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/workspace.h"
 #include "support/pointer_events.h"
 #include "support/window_test.h"
 

@@ -17,8 +17,8 @@
 #include "support/scripted_dialogs.h"
 #include "tools/set_brush.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/workspace.h"
 #include "support/pointer_events.h"
 #include "support/window_test.h"
 

@@ -9,8 +9,8 @@
 
 #include "tools/pen_settings.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/workspace.h"
 #include "support/window_test.h"
 
 namespace zorvek {

@@ -16,8 +16,8 @@
 #include "text/text_box.h"
 #include "text/text_settings.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 namespace {

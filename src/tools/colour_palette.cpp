@@ -1,6 +1,6 @@
-#include "workspace/colour_palette.h"
+#include "tools/colour_palette.h"
 
-#include "workspace/workspace.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 

@@ -10,10 +10,10 @@
 
 #include "layers/layers_panel.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_composer.h"
-#include "workspace/canvas_window.h"
-#include "workspace/compositor.h"
-#include "workspace/workspace.h"
+#include "model/canvas_composer.h"
+#include "shell/canvas_window.h"
+#include "model/compositor.h"
+#include "shell/workspace.h"
 #include "support/pointer_events.h"
 #include "support/scripted_dialogs.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QRect>
 
-#include "workspace/layer_stack.h"
+#include "model/layer_stack.h"
 
 namespace zorvek {
 

@@ -15,11 +15,11 @@
 #include "support/scripted_dialogs.h"
 #include "text/text_box.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/main_window.h"
-#include "workspace/new_picture_dialog.h"
-#include "workspace/picture_size.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/main_window.h"
+#include "shell/new_picture_dialog.h"
+#include "model/picture_size.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 namespace {

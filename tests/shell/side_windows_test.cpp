@@ -14,9 +14,9 @@
 #include "text/text_settings.h"
 #include "tools/set_brush.h"
 #include "tools/tool_palette.h"
-#include "workspace/main_window.h"
-#include "workspace/new_picture_dialog.h"
-#include "workspace/workspace.h"
+#include "shell/main_window.h"
+#include "shell/new_picture_dialog.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 namespace {

@@ -10,8 +10,8 @@
 #include "platform/form.h"
 #include "platform/poll_timer.h"
 #include "tools/tool_id.h"
-#include "workspace/canvas_composer.h"
-#include "workspace/layer_stack.h"
+#include "model/canvas_composer.h"
+#include "model/layer_stack.h"
 
 namespace zorvek {
 

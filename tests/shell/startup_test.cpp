@@ -9,11 +9,11 @@
 
 #include "layers/layers_panel.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/colour_palette.h"
-#include "workspace/main_window.h"
-#include "workspace/program_identity.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "tools/colour_palette.h"
+#include "shell/main_window.h"
+#include "shell/program_identity.h"
+#include "shell/workspace.h"
 #include "support/pointer_events.h"
 
 namespace zorvek {

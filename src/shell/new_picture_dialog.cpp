@@ -1,4 +1,4 @@
-#include "workspace/new_picture_dialog.h"
+#include "shell/new_picture_dialog.h"
 
 #include <QMdiArea>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include "platform/controls.h"
 #include "platform/numbers.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/main_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/main_window.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 

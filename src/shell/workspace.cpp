@@ -1,4 +1,4 @@
-#include "workspace/workspace.h"
+#include "shell/workspace.h"
 
 #include <QMdiArea>
 #include <QScreen>
@@ -9,10 +9,10 @@
 #include "text/text_settings.h"
 #include "tools/set_brush.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/colour_palette.h"
-#include "workspace/main_window.h"
-#include "workspace/new_picture_dialog.h"
+#include "shell/canvas_window.h"
+#include "tools/colour_palette.h"
+#include "shell/main_window.h"
+#include "shell/new_picture_dialog.h"
 
 namespace zorvek {
 

@@ -9,7 +9,7 @@
 #include "platform/colour_sample.h"
 #include "platform/common_dialog.h"
 #include "platform/form.h"
-#include "workspace/picture_size.h"
+#include "model/picture_size.h"
 
 namespace zorvek {
 

@@ -1,4 +1,4 @@
-#include "workspace/picture_size.h"
+#include "model/picture_size.h"
 
 #include <QByteArray>
 #include <QFile>

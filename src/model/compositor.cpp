@@ -1,4 +1,4 @@
-#include "workspace/compositor.h"
+#include "model/compositor.h"
 
 #include <array>
 

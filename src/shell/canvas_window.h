@@ -14,9 +14,9 @@
 #include "platform/form.h"
 #include "platform/pointer_label.h"
 #include "platform/poll_timer.h"
-#include "workspace/canvas_view.h"
-#include "workspace/layer_stack.h"
-#include "workspace/picture_size.h"
+#include "shell/canvas_view.h"
+#include "model/layer_stack.h"
+#include "model/picture_size.h"
 
 namespace zorvek {
 

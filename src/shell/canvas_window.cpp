@@ -1,4 +1,4 @@
-#include "workspace/canvas_window.h"
+#include "shell/canvas_window.h"
 
 #include "layers/layers_panel.h"
 #include "platform/busy_cursor.h"
@@ -11,7 +11,7 @@
 #include "tools/canvas_pointer.h"
 #include "tools/pen_settings_tick.h"
 #include "tools/tool_palette.h"
-#include "workspace/workspace.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 

@@ -1,4 +1,4 @@
-#include "workspace/program_identity.h"
+#include "shell/program_identity.h"
 
 #include <QApplication>
 

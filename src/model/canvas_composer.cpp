@@ -1,9 +1,9 @@
-#include "workspace/canvas_composer.h"
+#include "model/canvas_composer.h"
 
 #include <algorithm>
 
 #include "platform/geometry.h"
-#include "workspace/compositor.h"
+#include "model/compositor.h"
 
 namespace zorvek {
 

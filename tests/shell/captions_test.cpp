@@ -15,9 +15,9 @@
 
 #include "layers/layers_panel.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/colour_palette.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "tools/colour_palette.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 namespace {

@@ -1,4 +1,4 @@
-#include "workspace/main_window.h"
+#include "shell/main_window.h"
 
 #include <QEvent>
 #include <QMdiArea>

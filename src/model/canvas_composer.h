@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "workspace/layer_stack.h"
+#include "model/layer_stack.h"
 
 namespace zorvek {
 

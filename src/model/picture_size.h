@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "workspace/layer_stack.h"
+#include "model/layer_stack.h"
 
 namespace zorvek {
 

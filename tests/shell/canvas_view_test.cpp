@@ -1,7 +1,7 @@
 // The canvas control's overlays: the brush outline shows exactly the pixels its stamp
 // draws, the rubber band its own line, both inverted over the canvas in paint only; and a
 // change repaints only the pixels it can affect.
-#include "workspace/canvas_view.h"
+#include "shell/canvas_view.h"
 
 #include <QCoreApplication>
 #include <functional>

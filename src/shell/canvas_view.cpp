@@ -1,4 +1,4 @@
-#include "workspace/canvas_view.h"
+#include "shell/canvas_view.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
