@@ -97,20 +97,20 @@ struct Bench {
   }
 
   void stroke() {
-    ws.tools().get()->tool(Tool::line_1)->click();
+    ws.tools().get()->tool(Tool::pencil)->click();
     send(QEvent::MouseButtonPress, path(0), Qt::LeftButton, Qt::LeftButton);
     for (int i = 1; i <= kMoves; ++i) send(QEvent::MouseMove, path(i), Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, path(kMoves), Qt::LeftButton, Qt::NoButton);
   }
 
   void hover() {
-    ws.tools().get()->tool(Tool::line_2)->click();
+    ws.tools().get()->tool(Tool::joined_lines)->click();
     ws.canvas().get()->tick();
     for (int i = 1; i <= kMoves; ++i) send(QEvent::MouseMove, path(i), Qt::NoButton, Qt::NoButton);
   }
 
   void stamps() {
-    ws.tools().get()->tool(Tool::cricle)->click();
+    ws.tools().get()->tool(Tool::circle)->click();
     ws.tools().get()->radius()->setEditText(QStringLiteral("10"));
     ws.canvas().get()->tick();
     send(QEvent::MouseButtonPress, path(0), Qt::LeftButton, Qt::LeftButton);
@@ -122,7 +122,7 @@ struct Bench {
   // other runs draw through is put back afterwards.
   void frame_drag_setup() {
     zorvek::ToolPalette& tools = *ws.tools().get();
-    tools.tool(Tool::move_o)->click();
+    tools.tool(Tool::move)->click();
     tools.tick();
     ws.canvas().get()->tick();
     zorvek::LayerSlot& slot = ws.stack().slot(1);
@@ -231,7 +231,7 @@ void print_ratios() {
 void big_canvas_run() {
   constexpr int kBig = zorvek::kMaxPictureSide;
   Bench big(kBig, kBig, 1, 2000);
-  big.ws.tools().get()->tool(Tool::line_1)->click();
+  big.ws.tools().get()->tool(Tool::pencil)->click();
   big.ws.canvas().get()->tick();
   std::vector<double> per_move;
   big.send(QEvent::MouseButtonPress, Bench::path(0), Qt::LeftButton, Qt::LeftButton);

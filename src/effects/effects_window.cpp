@@ -155,7 +155,7 @@ void EffectsWindow::load() {
   connect(label1_, &PointerLabel::pointer_down, this, &EffectsWindow::frame_down);
   connect(label1_, &PointerLabel::pointer_move, this, &EffectsWindow::frame_move);
   connect(label2_, &PointerLabel::pointer_move, this, &EffectsWindow::handle_move);
-  connect(this, &Form::unloaded, this, [this] { ws_.select_tool(Tool::line_1); });
+  connect(this, &Form::unloaded, this, [this] { ws_.select_tool(Tool::pencil); });
 }
 
 bool EffectsWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -257,11 +257,11 @@ void EffectsWindow::handle_move(int button, int x, int y) {
 }
 
 void EffectsWindow::show_preview(const PreviewLayout& layout) {
-  PreviewWindow* preview = ws_.form2().get();
+  PreviewWindow* preview = ws_.preview().get();
   compose_preview(preview->preview(), results_, layout);
   preview->picture_changed();
   // To the front each time, also when it is open already behind this maximized window.
-  ws_.form2().show_in_front();
+  ws_.preview().show_in_front();
 }
 
 void EffectsWindow::save_variant(SaveVariant v) { show_preview(save_layout(v)); }
@@ -269,7 +269,7 @@ void EffectsWindow::save_variant(SaveVariant v) { show_preview(save_layout(v)); 
 void EffectsWindow::texture(TextureKind k) {
   const std::int64_t count = texture_pass_count(text1_->text());
   if (count <= 0) return;
-  PreviewWindow* preview = ws_.form2().get();
+  PreviewWindow* preview = ws_.preview().get();
   // Shown only when a run takes longer than half a second.
   QProgressDialog progress(QStringLiteral("texture"), QStringLiteral("cancel"), 0, 1, this);
   progress.setWindowModality(Qt::WindowModal);
@@ -288,7 +288,7 @@ void EffectsWindow::texture(TextureKind k) {
   source_ = transfer_picture(source_);
   show_results();
   preview->picture_changed();
-  ws_.form2().show_in_front();
+  ws_.preview().show_in_front();
 }
 
 }  // namespace zorvek

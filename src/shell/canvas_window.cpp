@@ -82,14 +82,14 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   label2_->resize(9, 9);
   label2_->hide();
   place_text_box();
-  aling_ = new QLineEdit(QStringLiteral("0"), this);
-  aling_->setObjectName(QStringLiteral("aling"));
-  aling_->setGeometry(520, 48, 25, 19);
-  aling_->hide();
+  align_ = new QLineEdit(QStringLiteral("0"), this);
+  align_->setObjectName(QStringLiteral("aling"));
+  align_->setGeometry(520, 48, 25, 19);
+  align_->hide();
   connect_text_box();
 
-  coy_picture_ = new CopyFrame(paint_bord_->client());
-  coy_picture_->hide();
+  copy_overlay_ = new CopyFrame(paint_bord_->client());
+  copy_overlay_->hide();
   copy_resize_ = new PointerLabel(QStringLiteral("copy_resize"), paint_bord_->client());
   copy_resize_->setAutoFillBackground(true);
   QPalette copy_handle_palette = copy_resize_->palette();
@@ -246,7 +246,7 @@ void CanvasWindow::end_frame_edit() {
   // tool goes off, leaving no tool selected.
   ws_.set_frame_edit_mode(false);
   ToolPalette* tools = ws_.tools().get();
-  if (tools->selected(Tool::move_o)) tools->toggle_move_tool();
+  if (tools->selected(Tool::move)) tools->toggle_move_tool();
 }
 
 void CanvasWindow::place_text_box() {
@@ -267,7 +267,7 @@ void CanvasWindow::connect_text_box() {
       place_text_box();
     }
     // Keeps the layer fonts at the frames' current scales before any commit.
-    ws_.text_f().get()->apply_text_font();
+    ws_.text_settings().get()->apply_text_font();
   });
   connect(label1_, &PointerLabel::pointer_double_click, this, [this](int button) {
     if (button == 1) commit_text(ws_);
@@ -294,12 +294,12 @@ void CanvasWindow::connect_text_box() {
 
 void CanvasWindow::place_copy_frame() {
   const Frame& f = copy_frame_;
-  coy_picture_->set_frame_geometry(pixel_rect(f.left, f.top, f.width, f.height));
+  copy_overlay_->set_frame_geometry(pixel_rect(f.left, f.top, f.width, f.height));
   copy_resize_->move(pixel_coord(copy_handle_.left), pixel_coord(copy_handle_.top));
 }
 
 void CanvasWindow::show_copy_frame(bool shown) {
-  set_shown(coy_picture_, shown);
+  set_shown(copy_overlay_, shown);
   set_shown(copy_resize_, shown);
 }
 
@@ -307,44 +307,44 @@ void CanvasWindow::connect_copy_frame() {
   // The grab point the layer frames use; the second press of a double-click arrives as
   // the double-click.
   auto store_grab = [this](int, int x, int y) { grab_ = {float(x), float(y)}; };
-  connect(coy_picture_, &CopyFrame::pointer_down, this, store_grab);
-  connect(coy_picture_, &CopyFrame::pointer_double_click, this, store_grab);
+  connect(copy_overlay_, &CopyFrame::pointer_down, this, store_grab);
+  connect(copy_overlay_, &CopyFrame::pointer_double_click, this, store_grab);
   connect(copy_resize_, &PointerLabel::pointer_down, this, store_grab);
   connect(copy_resize_, &PointerLabel::pointer_double_click, this, store_grab);
   // Moving the frame changes no layer, so the compose finds nothing to redraw; the
   // preview is redrawn only when the held picture or the frame's size changed.
-  connect(coy_picture_, &CopyFrame::pointer_move, this, [this](int button, int x, int y) {
+  connect(copy_overlay_, &CopyFrame::pointer_move, this, [this](int button, int x, int y) {
     if (button == 1) {
       move_copy_frame(float(x), float(y), grab_.x, grab_.y, copy_frame_, copy_handle_);
       place_copy_frame();
       ws_.compose();
     }
-    coy_picture_->preview(copy_holder_);
+    copy_overlay_->preview(copy_holder_);
   });
   connect(copy_resize_, &PointerLabel::pointer_move, this, [this](int button, int x, int y) {
     if (button != 1) return;
     resize_copy_frame(float(x), float(y), grab_.x, grab_.y, copy_frame_, copy_handle_);
     place_copy_frame();
     ws_.compose();
-    coy_picture_->preview(copy_holder_);
+    copy_overlay_->preview(copy_holder_);
   });
   // A drag that left the frame out of reach brings it back when it ends.
-  connect(coy_picture_, &CopyFrame::pointer_up, this, [this] {
+  connect(copy_overlay_, &CopyFrame::pointer_up, this, [this] {
     if (bring_back_copy_frame()) ws_.compose();
   });
   connect(copy_resize_, &PointerLabel::pointer_up, this, [this] {
     if (bring_back_copy_frame()) ws_.compose();
-    coy_picture_->preview(copy_holder_);
+    copy_overlay_->preview(copy_holder_);
   });
-  connect(coy_picture_->command1(), &QPushButton::clicked, this, [this] { copy_command(); });
-  connect(coy_picture_->command2(), &QPushButton::clicked, this, [this] { paste_command(); });
+  connect(copy_overlay_->command1(), &QPushButton::clicked, this, [this] { copy_command(); });
+  connect(copy_overlay_->command2(), &QPushButton::clicked, this, [this] { paste_command(); });
 }
 
 void CanvasWindow::copy_command() {
   if (const int k = ws_.target_slot())
     copy_region(ws_.stack().slot(k).bitmap, copy_frame_, copy_holder_);
   copy_save_->refresh();
-  coy_picture_->preview(copy_holder_);
+  copy_overlay_->preview(copy_holder_);
   ws_.compose();
 }
 

@@ -54,7 +54,7 @@ class CanvasWindow : public Form {
   // `aling` that the text settings write and the text renderers read.
   TextBox* label1() const { return label1_; }
   PointerLabel* label2() const { return label2_; }
-  QLineEdit* aling() const { return aling_; }
+  QLineEdit* align_code() const { return align_; }
   // The text box and its handle in canvas pixels: they keep their fractions, the labels
   // are placed from them rounded.
   const Frame& text_box() const { return text_box_; }
@@ -81,7 +81,7 @@ class CanvasWindow : public Form {
   // hidden holder `copy_save`. A press on the frame or its handle stores the grab point
   // above. Frame and handle are kept in canvas pixels with their fractions; the widgets
   // are placed from them rounded.
-  CopyFrame* coy_picture() const { return coy_picture_; }
+  CopyFrame* copy_overlay() const { return copy_overlay_; }
   PointerLabel* copy_resize() const { return copy_resize_; }
   PictureBox* copy_save() const { return copy_save_; }
   const Frame& copy_frame() const { return copy_frame_; }
@@ -117,7 +117,7 @@ class CanvasWindow : public Form {
   void connect_copy_frame();
   void copy_command();
   void paste_command();
-  CopyFrame* coy_picture_ = nullptr;
+  CopyFrame* copy_overlay_ = nullptr;
   PointerLabel* copy_resize_ = nullptr;
   PictureBox* copy_save_ = nullptr;
   Frame copy_frame_ = kCopyFrameStart;
@@ -134,7 +134,7 @@ class CanvasWindow : public Form {
   void connect_text_box();
   TextBox* label1_ = nullptr;
   PointerLabel* label2_ = nullptr;
-  QLineEdit* aling_ = nullptr;
+  QLineEdit* align_ = nullptr;
   Frame text_box_{136, 8, 169, 63};
   Handle text_handle_{296, 64};
   GrabPoint text_grab_;

@@ -41,11 +41,11 @@ Workspace::Workspace() : main_(std::make_unique<MainWindow>()) {
       area, [this] { return kept_in_view(new NewPictureDialog(*this)); });
   set_brush_ = std::make_unique<FormSlot<BrushWindow>>(
       area, [this] { return kept_in_view(new BrushWindow(*this)); });
-  text_f_ = std::make_unique<FormSlot<TextWindow>>(
+  text_settings_ = std::make_unique<FormSlot<TextWindow>>(
       area, [this] { return kept_in_view(new TextWindow(*this)); });
-  form2_ = std::make_unique<FormSlot<PreviewWindow>>(
+  preview_ = std::make_unique<FormSlot<PreviewWindow>>(
       area, [this] { return kept_in_view(new PreviewWindow(*this)); });
-  reflex_ = std::make_unique<FormSlot<EffectsWindow>>(
+  effects_ = std::make_unique<FormSlot<EffectsWindow>>(
       area, [this] { return kept_in_view(new EffectsWindow(*this)); });
   // The maximized size arrives after the window is shown (asynchronously on X11): keep
   // the right-hand column against the right edge of whatever width the area gets.
@@ -110,7 +110,7 @@ bool Workspace::frame_edit_mode() { return canvas_->get()->resize_box()->isCheck
 void Workspace::set_frame_edit_mode(bool on) { canvas_->get()->resize_box()->setChecked(on); }
 
 void Workspace::effects_to_normal() {
-  EffectsWindow* e = reflex_->peek();
+  EffectsWindow* e = effects_->peek();
   if (!e) return;
   e->set_normal();
   // Its normal bounds may reach past a small screen (a hidden window is brought into view

@@ -46,9 +46,9 @@ class Workspace : public QObject {
   FormSlot<ColourPalette>& colours() { return *colours_; }
   FormSlot<NewPictureDialog>& new_picture() { return *new_picture_; }  // Form1
   FormSlot<BrushWindow>& set_brush() { return *set_brush_; }
-  FormSlot<TextWindow>& text_f() { return *text_f_; }
-  FormSlot<PreviewWindow>& form2() { return *form2_; }
-  FormSlot<EffectsWindow>& reflex() { return *reflex_; }
+  FormSlot<TextWindow>& text_settings() { return *text_settings_; }
+  FormSlot<PreviewWindow>& preview() { return *preview_; }
+  FormSlot<EffectsWindow>& effects() { return *effects_; }
 
   // Commands one window asks of another.
   // Selects tool `t` on the tool palette; its handlers run as for the user's choice.
@@ -93,9 +93,9 @@ class Workspace : public QObject {
   std::unique_ptr<FormSlot<ColourPalette>> colours_;
   std::unique_ptr<FormSlot<NewPictureDialog>> new_picture_;
   std::unique_ptr<FormSlot<BrushWindow>> set_brush_;
-  std::unique_ptr<FormSlot<TextWindow>> text_f_;
-  std::unique_ptr<FormSlot<PreviewWindow>> form2_;
-  std::unique_ptr<FormSlot<EffectsWindow>> reflex_;
+  std::unique_ptr<FormSlot<TextWindow>> text_settings_;
+  std::unique_ptr<FormSlot<PreviewWindow>> preview_;
+  std::unique_ptr<FormSlot<EffectsWindow>> effects_;
   QPoint placed_colours_;
   QPoint placed_layers_;
 };

@@ -97,8 +97,8 @@ void TextWindow::build_controls() {
   font_name_->setEditable(true);
   font_name_->setInsertPolicy(QComboBox::NoInsert);
   font_name_->setGeometry(152, 16, 249, 21);
-  blod_ = make_check(QStringLiteral("blod"), QStringLiteral("Blod"), frame1_, 8, 40, 49);
-  blod_italic_ =
+  bold_ = make_check(QStringLiteral("blod"), QStringLiteral("Blod"), frame1_, 8, 40, 49);
+  italic_ =
       make_check(QStringLiteral("blod_italic"), QStringLiteral(" Italic"), frame1_, 56, 40, 57);
   hollow_ = make_check(QStringLiteral("hollow"), QStringLiteral("hollow :"), frame1_, 152, 40, 57);
   text3_ = make_field(QStringLiteral("Text3"), QStringLiteral("10"), frame1_, 216, 40);
@@ -131,15 +131,15 @@ void TextWindow::connect_handlers() {
           [this](int index) { alignment_changed(index); });
   // The user's choice from the list; typing a family takes effect at the next apply.
   connect(font_name_, &QComboBox::activated, this, [this] { family_chosen(); });
-  connect(blod_, &QCheckBox::toggled, this, [this] { apply_text_font(); });
-  connect(blod_italic_, &QCheckBox::toggled, this, [this] { apply_text_font(); });
+  connect(bold_, &QCheckBox::toggled, this, [this] { apply_text_font(); });
+  connect(italic_, &QCheckBox::toggled, this, [this] { apply_text_font(); });
   connect(text3_, &QLineEdit::textChanged, this, [this] { hollow_width_changed(); });
   connect(command1_, &QPushButton::clicked, this, [this] { pick_fill_colour(); });
   // The offsets and hollow fields follow the options within a tick.
   for (QAbstractButton* b :
        {static_cast<QAbstractButton*>(hollow_), static_cast<QAbstractButton*>(text_2d_)})
     connect(b, &QAbstractButton::toggled, this, [this] { ws_.activity().wake(); });
-  connect(this, &Form::unloaded, this, [this] { ws_.select_tool(Tool::line_1); });
+  connect(this, &Form::unloaded, this, [this] { ws_.select_tool(Tool::pencil); });
 }
 
 void TextWindow::load() {
@@ -166,8 +166,8 @@ void TextWindow::apply_text_font() {
   TextBox* box = canvas->label1();
   TextBoxFont b{box->caption(), box->font_spec()};
   FontSpec editor = editor_font_;
-  const TextFontSettings settings{text_, font_size_->text(), blod_->isChecked(),
-                                  blod_italic_->isChecked(), font_name_->currentText()};
+  const TextFontSettings settings{text_, font_size_->text(), bold_->isChecked(),
+                                  italic_->isChecked(), font_name_->currentText()};
   zorvek::apply_text_font(settings, b, editor, ws_.stack());
   box->set_caption(b.caption);
   box->set_font_spec(b.font);
@@ -205,7 +205,7 @@ void TextWindow::alignment_changed(int index) {
   set_text_->document()->setDefaultTextOption(option);
   CanvasWindow* canvas = ws_.canvas().get();
   canvas->label1()->set_format(*format);
-  canvas->aling()->setText(QString::number(*format));
+  canvas->align_code()->setText(QString::number(*format));
 }
 
 void TextWindow::family_chosen() {

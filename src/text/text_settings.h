@@ -66,8 +66,8 @@ class TextWindow : public Form {
   QLineEdit* font_size() const { return font_size_; }
   QComboBox* combo1() const { return combo1_; }
   QComboBox* font_name() const { return font_name_; }
-  QCheckBox* blod() const { return blod_; }
-  QCheckBox* blod_italic() const { return blod_italic_; }
+  QCheckBox* bold() const { return bold_; }
+  QCheckBox* italic() const { return italic_; }
   QCheckBox* hollow() const { return hollow_; }
   QLineEdit* text3() const { return text3_; }
   QCheckBox* fill_mode() const { return fill_mode_; }
@@ -106,8 +106,8 @@ class TextWindow : public Form {
   QLineEdit* font_size_ = nullptr;
   QComboBox* combo1_ = nullptr;
   QComboBox* font_name_ = nullptr;
-  QCheckBox* blod_ = nullptr;
-  QCheckBox* blod_italic_ = nullptr;
+  QCheckBox* bold_ = nullptr;
+  QCheckBox* italic_ = nullptr;
   QCheckBox* hollow_ = nullptr;
   QLineEdit* text3_ = nullptr;
   QCheckBox* fill_mode_ = nullptr;

@@ -65,19 +65,19 @@ void CanvasPointer::mouse_down(int button, float X, float Y) {
     Surface& bitmap = ws_.stack().slot(k).bitmap;
     const LayerPoint p = map(k, X, Y);
     const QPointF at(p.x, p.y);
-    if (tool == Tool::line_1) {
+    if (tool == Tool::pencil) {
       begin_stroke(k);
       bitmap.line(at, at);
-    } else if (tool == Tool::line_2) {
+    } else if (tool == Tool::joined_lines) {
       bitmap.line(QPointF(state_.anchor().x, state_.anchor().y), at);
-    } else if (tool == Tool::line_3) {
+    } else if (tool == Tool::line_then_pencil) {
       begin_stroke(k);
       bitmap.line(QPointF(state_.anchor().x, state_.anchor().y), at);
     }
     stamp_shape(p, bitmap);
-    if (tool == Tool::set_brush_o) stamp_brush(map(k, X, Y), bitmap);
+    if (tool == Tool::brush) stamp_brush(map(k, X, Y), bitmap);
   }
-  if (tool == Tool::pixel) ws_.set_fore_colour(ws_.picked_colour());
+  if (tool == Tool::colour_pick) ws_.set_fore_colour(ws_.picked_colour());
 }
 
 void CanvasPointer::mouse_move(int button, float X, float Y) {
@@ -89,13 +89,13 @@ void CanvasPointer::mouse_move(int button, float X, float Y) {
   shape1->move_to(centred_edge(X, size.width()), centred_edge(Y, size.height()));
 
   const std::optional<Tool> tool = ws_.tools().get()->selected_tool();
-  if (tool == Tool::line_2 || tool == Tool::line_3)
+  if (tool == Tool::joined_lines || tool == Tool::line_then_pencil)
     view->line1()->set_points(view->line1()->p1(), QPoint(int(X), int(Y)));
 
   const int k = ws_.target_slot();
   if (k != 0) {
     const LayerPoint p = map(k, X, Y);
-    if (tool == Tool::pixel) {
+    if (tool == Tool::colour_pick) {
       const QPoint at(round_to_int(double(p.x)), round_to_int(double(p.y)));
       if (const std::optional<Colour> c = ws_.stack().slot(k).bitmap.pixel(at))
         ws_.set_picked_colour(*c);
@@ -107,9 +107,9 @@ void CanvasPointer::mouse_move(int button, float X, float Y) {
     if (k != 0) {
       Surface& bitmap = ws_.stack().slot(k).bitmap;
       const LayerPoint p = map(k, X, Y);
-      if (tool == Tool::line_1 || tool == Tool::line_3) bitmap.line_to(QPointF(p.x, p.y));
+      if (tool == Tool::pencil || tool == Tool::line_then_pencil) bitmap.line_to(QPointF(p.x, p.y));
       stamp_shape(p, bitmap);
-      if (tool == Tool::set_brush_o) stamp_brush(map(k, X, Y), bitmap);
+      if (tool == Tool::brush) stamp_brush(map(k, X, Y), bitmap);
     }
   }
 

@@ -117,7 +117,7 @@ void BrushWindow::connect_handlers() {
   connect(text(5), &QLineEdit::textChanged, this, [this] { height_changed(); });
   connect(check1_, &QCheckBox::toggled, this, [this](bool on) { lock_clicked(on); });
   connect(command2_, &QPushButton::clicked, this, [this] { open_brush(); });
-  connect(this, &Form::unloaded, this, [this] { ws_.select_tool(Tool::line_1); });
+  connect(this, &Form::unloaded, this, [this] { ws_.select_tool(Tool::pencil); });
 }
 
 void BrushWindow::load() {

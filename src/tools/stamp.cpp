@@ -21,10 +21,10 @@ std::optional<Colour> stamp_shape(LayerPoint p, Surface& bitmap, const StampInpu
   const double x = p.x, y = p.y;
   const Colour c = in.colour;
   switch (*in.tool) {
-    case Tool::cricle:
+    case Tool::circle:
       bitmap.circle(QPointF(x, y), leading_number(in.radius), c);
       break;
-    case Tool::rect: {
+    case Tool::box: {
       const double w = leading_number(in.width_c), h = leading_number(in.height_c);
       const QPointF a(x - w, y - h), b(x + w, y + h);
       if (in.fill)
@@ -51,9 +51,9 @@ std::optional<Colour> stamp_shape(LayerPoint p, Surface& bitmap, const StampInpu
         bitmap.pset(QPointF(x + kSprayReach * r1, y + kSprayReach * r2));
       }
       break;
-    case Tool::pixel:
+    case Tool::colour_pick:
       return bitmap.pixel(QPoint(round_to_int(x), round_to_int(y)));
-    case Tool::satl: {
+    case Tool::fill: {
       const QSize outer = bitmap.outer_size();
       bitmap.box_fill(QPointF(0, 0),
                       QPointF(outer.width() * kLayoutUnitsPerPixel,

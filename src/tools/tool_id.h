@@ -8,20 +8,20 @@
 namespace zorvek {
 
 enum class Tool {
-  line_1,          // freehand pen
-  line_2,          // straight segments joined at the anchor point
-  line_3,          // straight segment to the press point, then freehand
-  cricle,          // circle
-  rect,            // box
+  pencil,            // line_1: freehand pen
+  joined_lines,      // line_2: straight segments joined at the anchor point
+  line_then_pencil,  // line_3: straight segment to the press point, then freehand
+  circle,
+  box,
   ellipse,
   spray,
-  pixel,           // colour pick
-  satl,            // fill the whole target layer
-  settext,         // text
-  set_brush_o,     // custom brush
-  reflex_o,        // picture effects window
-  move_o,          // frame-edit mode
-  copy_picture_o,  // copy and paste region
+  colour_pick,
+  fill,     // the whole target layer
+  text,
+  brush,    // custom brush
+  effects,  // opens the picture effects window
+  move,     // frame-edit mode
+  copy,     // copy and paste region
 };
 
 constexpr int kToolCount = 14;

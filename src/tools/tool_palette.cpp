@@ -32,8 +32,8 @@ constexpr std::array<int, kToolCount> kToolX = {112, 144, 176, 208, 240, 272, 30
 
 // Tools whose selection turns frame-edit mode off.
 constexpr std::array<Tool, 11> kDrawingTools = {
-    Tool::line_1, Tool::line_2, Tool::line_3, Tool::cricle,  Tool::rect,       Tool::ellipse,
-    Tool::spray,  Tool::pixel,  Tool::satl,   Tool::settext, Tool::set_brush_o};
+    Tool::pencil, Tool::joined_lines, Tool::line_then_pencil, Tool::circle,  Tool::box,       Tool::ellipse,
+    Tool::spray,  Tool::colour_pick,  Tool::fill,   Tool::text, Tool::brush};
 
 QLabel* make_label(const QString& name, const QString& text, QWidget* parent, int x, int y,
                    int width) {
@@ -103,18 +103,18 @@ void ToolPalette::build_tools_frame() {
   tool_group_->setExclusive(true);
   for (int i = 0; i < kToolCount; ++i) {
     const Tool t = Tool(i);
-    const int width = t == Tool::set_brush_o ? 41 : kButtonSize;
+    const int width = t == Tool::brush ? 41 : kButtonSize;
     QToolButton* b = make_picture_button(tool_name(t), tools_frame_, kToolX[std::size_t(i)], width);
     b->setCheckable(true);
     tool_group_->addButton(b, i);
     tools_[std::size_t(i)] = b;
   }
-  QToolButton* copy = tool(Tool::copy_picture_o);
+  QToolButton* copy = tool(Tool::copy);
   copy->setIcon(QIcon());
   copy->setText(QStringLiteral("copy"));
   copy->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  tool(Tool::move_o)->setToolTip(QStringLiteral("resize & move  layer"));
-  tool(Tool::line_1)->setChecked(true);
+  tool(Tool::move)->setToolTip(QStringLiteral("resize & move  layer"));
+  tool(Tool::pencil)->setChecked(true);
 }
 
 void ToolPalette::build_brush_frame() {
@@ -230,11 +230,11 @@ void ToolPalette::load() {
   // The two timers mirror the tools and the pen fields; a change made by the program
   // (not only by the user's input) must keep them awake.
   connect(tool_group_, &QButtonGroup::idToggled, this, [this] { ws_.activity().wake(); });
-  connect(tool(Tool::reflex_o), &QAbstractButton::clicked, this, [this] {
-    if (selected(Tool::reflex_o))
-      ws_.reflex().show();
+  connect(tool(Tool::effects), &QAbstractButton::clicked, this, [this] {
+    if (selected(Tool::effects))
+      ws_.effects().show();
     else
-      ws_.reflex().hide();
+      ws_.effects().hide();
   });
   for (QComboBox* c : {mode_, size_, radius_, width_c_, height_c_, size_s_})
     connect(c, &QComboBox::currentTextChanged, this, [this] { ws_.activity().wake(); });
@@ -281,7 +281,7 @@ StampInputs ToolPalette::stamp_inputs() const {
 }
 
 void ToolPalette::toggle_move_tool() {
-  QToolButton* move = tool(Tool::move_o);
+  QToolButton* move = tool(Tool::move);
   if (move->isChecked())
     uncheck_in_group(move);
   else
@@ -289,11 +289,11 @@ void ToolPalette::toggle_move_tool() {
 }
 
 void ToolPalette::tick() {
-  const bool cricle = selected(Tool::cricle);
+  const bool cricle = selected(Tool::circle);
   set_shown(label(3), cricle);
   set_shown(radius_, cricle);
 
-  const bool box = selected(Tool::rect) || selected(Tool::ellipse);
+  const bool box = selected(Tool::box) || selected(Tool::ellipse);
   for (QWidget* w : {static_cast<QWidget*>(fill_), static_cast<QWidget*>(label(4)),
                      static_cast<QWidget*>(label(5)), static_cast<QWidget*>(width_c_),
                      static_cast<QWidget*>(height_c_)})
@@ -304,7 +304,7 @@ void ToolPalette::tick() {
   set_shown(size_s_, spray);
   if (size_->isEnabled() == spray) size_->setEnabled(!spray);
 
-  const bool pixel = selected(Tool::pixel);
+  const bool pixel = selected(Tool::colour_pick);
   set_shown(label(7), pixel);
   set_shown(getcolor_, pixel);
 
@@ -313,21 +313,21 @@ void ToolPalette::tick() {
   // built.
   // Hiding the text settings window loads it (hidden) when it is not loaded.
   CanvasWindow* canvas = ws_.canvas().get();
-  if (!selected(Tool::settext)) {
+  if (!selected(Tool::text)) {
     set_shown(canvas->label1(), false);
     set_shown(canvas->label2(), false);
     option1_->setChecked(false);
-    ws_.text_f().hide();
+    ws_.text_settings().hide();
   } else if (!option1_->isChecked()) {
     set_shown(canvas->label1(), true);
     set_shown(canvas->label2(), true);
-    ws_.text_f().show();
+    ws_.text_settings().show();
     option1_->setChecked(true);
   }
 
   // Hiding the custom brush window loads it (hidden) when it is not loaded, so it
   // exists from the first tick on and again after the user closes it.
-  const bool custom_brush = selected(Tool::set_brush_o);
+  const bool custom_brush = selected(Tool::brush);
   if (!custom_brush) {
     ws_.set_brush().hide();
     open_brush_c_->setChecked(false);
@@ -338,11 +338,11 @@ void ToolPalette::tick() {
   ws_.canvas().get()->paint_bord()->brush_l()->set_visible(custom_brush);
 
   // Hiding the effects window loads it (hidden) when it is not loaded.
-  if (!selected(Tool::reflex_o)) ws_.reflex().hide();
+  if (!selected(Tool::effects)) ws_.effects().hide();
 
-  ws_.set_frame_edit_mode(selected(Tool::move_o));
+  ws_.set_frame_edit_mode(selected(Tool::move));
 
-  ws_.canvas().get()->show_copy_frame(selected(Tool::copy_picture_o));
+  ws_.canvas().get()->show_copy_frame(selected(Tool::copy));
 }
 
 }  // namespace zorvek

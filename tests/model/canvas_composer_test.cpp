@@ -85,7 +85,7 @@ TEST_F(IncrementalCanvasTest, EqualsAFullComposeAfterEveryEvent) {
   // layer holds, white (the blank layer) among them.
   const Colour colours[] = {0x00FFFFFF, 0x000000FF, 0x0000FF00, 0x00FF0000, 0x00405060, 0x00010000};
   auto colour = [&] { return colours[pick(int(std::size(colours)))]; };
-  const Tool stroke_tools[] = {Tool::line_1, Tool::line_2, Tool::line_3, Tool::pixel};
+  const Tool stroke_tools[] = {Tool::pencil, Tool::joined_lines, Tool::line_then_pencil, Tool::colour_pick};
   bool held = false;
   for (int step = 0; step < 800; ++step) {
     switch (pick(12)) {

@@ -264,7 +264,7 @@ TEST_F(NewPictureTest, ASmallerCanvasBringsBackTheFramesItLeavesOutOfReach) {
   // The copy frame (128, 104; 257 x 225) and the text box (136, 8; 169 x 63) too.
   EXPECT_EQ(canvas().copy_frame(), (Frame{-166, -166, 257, 225}));
   EXPECT_EQ(canvas().copy_handle(), (Handle{81, 49}));
-  EXPECT_EQ(canvas().coy_picture()->geometry(), QRect(-166, -166, 257, 225));
+  EXPECT_EQ(canvas().copy_overlay()->geometry(), QRect(-166, -166, 257, 225));
   EXPECT_EQ(canvas().text_box(), (Frame{-78, -4, 169, 63}));
   EXPECT_EQ(canvas().text_handle(), (Handle{81, 49}));
   EXPECT_EQ(canvas().label1()->geometry(), QRect(-78, -4, 169, 63));
@@ -276,10 +276,10 @@ TEST_F(NewPictureTest, ASmallerCanvasBringsBackTheFramesItLeavesOutOfReach) {
   EXPECT_EQ(stack.canvas.image().pixel(45, 30), kRed);
 
   // The copy tool works on: its frame takes the pointer where it shows.
-  ws.tools().get()->tool(Tool::copy_picture_o)->click();
+  ws.tools().get()->tool(Tool::copy)->click();
   ws.tools().get()->tick();
   QWidget* client = canvas().paint_bord()->client();
-  ASSERT_EQ(client->childAt(QPoint(40, 30)), canvas().coy_picture());
+  ASSERT_EQ(client->childAt(QPoint(40, 30)), canvas().copy_overlay());
   ASSERT_EQ(client->childAt(QPoint(85, 53)), canvas().copy_resize());
 }
 

@@ -64,20 +64,20 @@ class SideWindowsTest : public ::testing::TestWithParam<QSize> {
 };
 
 TEST_P(SideWindowsTest, OpenInsideTheArea) {
-  select(Tool::settext);
-  expect_in_view(*ws.text_f().get(), true);
-  select(Tool::set_brush_o);
-  EXPECT_FALSE(ws.text_f().visible());
+  select(Tool::text);
+  expect_in_view(*ws.text_settings().get(), true);
+  select(Tool::brush);
+  EXPECT_FALSE(ws.text_settings().visible());
   expect_in_view(*ws.set_brush().get(), true);
 
-  select(Tool::reflex_o);
-  EffectsWindow& fx = *ws.reflex().get();
+  select(Tool::effects);
+  EffectsWindow& fx = *ws.effects().get();
   expect_in_view(fx, true);
   EXPECT_TRUE(fx.sub_window()->isMaximized());
   fx.command(2)->click();  // save all: the largest preview
-  expect_in_view(*ws.form2().get(), true);
+  expect_in_view(*ws.preview().get(), true);
   // Apply sets the effects window to its normal bounds, still in view.
-  ws.form2().get()->command2()->click();
+  ws.preview().get()->command2()->click();
   run_deferred_deletes();
   EXPECT_FALSE(fx.sub_window()->isMaximized());
   expect_in_view(fx, true);
@@ -87,9 +87,9 @@ TEST_P(SideWindowsTest, OpenInsideTheArea) {
 }
 
 TEST_P(SideWindowsTest, APreviewLargerThanTheAreaIsFittedToItAndScrolls) {
-  select(Tool::reflex_o);
-  ws.reflex().get()->command(2)->click();
-  PreviewWindow& p = *ws.form2().get();
+  select(Tool::effects);
+  ws.effects().get()->command(2)->click();
+  PreviewWindow& p = *ws.preview().get();
   const QSize view = area()->viewport()->size();
   const QSize frame = p.sub_window()->size() - p.size();
   EXPECT_EQ(p.size(), QSize(std::min(PreviewWindow::kClientWidth, view.width() - frame.width()),
@@ -113,11 +113,11 @@ TEST(SideWindowsPlaceTest, ALargeScreenKeepsThePlacesTheWindowsAreGiven) {
   QCoreApplication::processEvents();
   ToolPalette& palette = *ws.tools().get();
   palette.tick();
-  palette.tool(Tool::settext)->click();
+  palette.tool(Tool::text)->click();
   palette.tick();
-  EXPECT_EQ(QPoint(ws.text_f().get()->left(), ws.text_f().get()->top()),
+  EXPECT_EQ(QPoint(ws.text_settings().get()->left(), ws.text_settings().get()->top()),
             QPoint(TextWindow::kLeft, TextWindow::kTop));
-  palette.tool(Tool::set_brush_o)->click();
+  palette.tool(Tool::brush)->click();
   palette.tick();
   EXPECT_EQ(QPoint(ws.set_brush().get()->left(), ws.set_brush().get()->top()),
             QPoint(BrushWindow::kLeft, BrushWindow::kTop));

@@ -1152,21 +1152,21 @@ void Soak::check_overlays() {
   placed(canvas->label1(), pixel_rect(tb.left, tb.top, tb.width, tb.height), "text box");
   handle_at(canvas->label2(), canvas->text_handle().left, canvas->text_handle().top,
             "text box handle");
-  const bool text_tool = tools->selected(Tool::settext);
+  const bool text_tool = tools->selected(Tool::text);
   if (canvas->label1()->isHidden() == text_tool || canvas->label2()->isHidden() == text_tool)
     fail(std::string("text box ") + (text_tool ? "hidden with" : "shown without") +
          " the text tool");
 
   const Frame& cf = canvas->copy_frame();
-  placed(canvas->coy_picture(), pixel_rect(cf.left, cf.top, cf.width, cf.height), "copy frame");
+  placed(canvas->copy_overlay(), pixel_rect(cf.left, cf.top, cf.width, cf.height), "copy frame");
   handle_at(canvas->copy_resize(), canvas->copy_handle().left, canvas->copy_handle().top,
             "copy frame handle");
-  const bool copy_tool = tools->selected(Tool::copy_picture_o);
-  if (canvas->coy_picture()->isHidden() == copy_tool ||
+  const bool copy_tool = tools->selected(Tool::copy);
+  if (canvas->copy_overlay()->isHidden() == copy_tool ||
       canvas->copy_resize()->isHidden() == copy_tool)
     fail(std::string("copy frame ") + (copy_tool ? "hidden with" : "shown without") +
          " the copy tool");
-  const QSize bitmap = canvas->coy_picture()->bitmap().outer_size();
+  const QSize bitmap = canvas->copy_overlay()->bitmap().outer_size();
   if (bitmap.width() > kMaxCanvasSide + 4 || bitmap.height() > kMaxCanvasSide + 4)
     fail("copy frame bitmap " + std::to_string(bitmap.width()) + "x" +
          std::to_string(bitmap.height()));
@@ -1182,14 +1182,14 @@ void Soak::check_overlays() {
       bg.height() > kMaxBrushOutline || brush->border_width() != 1)
     fail("custom brush outline " + rect_text(bg) + " border " +
          std::to_string(brush->border_width()));
-  if (brush->is_visible() != tools->selected(Tool::set_brush_o))
+  if (brush->is_visible() != tools->selected(Tool::brush))
     fail("custom brush outline visible " + std::to_string(brush->is_visible()) + " with tool " +
-         std::to_string(tools->selected(Tool::set_brush_o)));
+         std::to_string(tools->selected(Tool::brush)));
   for (const QRect& r : {g, bg})
     if (std::abs(r.left()) > kPixelCoordLimit || std::abs(r.top()) > kPixelCoordLimit)
       fail("outline placed at " + rect_text(r));
 
-  if (EffectsWindow* e = ws_.reflex().peek()) {
+  if (EffectsWindow* e = ws_.effects().peek()) {
     for (QWidget* w : {static_cast<QWidget*>(e->label1()), static_cast<QWidget*>(e->label2())})
       if (w->width() < 0 || w->height() < 0 || w->parentWidget() != e->result_box(0))
         fail("effects window frame " + rect_text(w->geometry()));
@@ -1214,7 +1214,7 @@ void Soak::check_reachable(QWidget* dragged) {
     check({canvas->frame_label(k), canvas->handle_label(k)}, ws_.stack().slot(k).frame,
           "layer frame " + std::to_string(k));
   check({canvas->label1(), canvas->label2()}, canvas->text_box(), "text box");
-  check({canvas->coy_picture(), canvas->copy_resize()}, canvas->copy_frame(), "copy frame");
+  check({canvas->copy_overlay(), canvas->copy_resize()}, canvas->copy_frame(), "copy frame");
 }
 
 // What the window shows of the canvas, read back from the window's backing store, is the

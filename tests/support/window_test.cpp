@@ -41,7 +41,7 @@ CanvasWindow& WindowTest::canvas() { return *ws.canvas().get(); }
 void WindowTest::ticks() {
   palette().tick();
   canvas().tick();
-  if (TextWindow* t = ws.text_f().peek()) t->tick();
+  if (TextWindow* t = ws.text_settings().peek()) t->tick();
   if (BrushWindow* b = ws.set_brush().peek()) {
     b->tick1();
     b->tick2();

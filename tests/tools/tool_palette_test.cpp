@@ -211,7 +211,7 @@ TEST_F(ToolPaletteTest, MoveToolAndResizeLayersGoTogether) {
   // The user's click on "resize layers" leaves no tool selected.
   QTest::mouseClick(resize, Qt::LeftButton);
   EXPECT_FALSE(resize->isChecked());
-  EXPECT_FALSE(palette().selected(Tool::move_o));
+  EXPECT_FALSE(palette().selected(Tool::move));
   EXPECT_EQ(palette().selected_tool(), std::nullopt);
   EXPECT_EQ(palette().tool_group()->checkedButton(), nullptr);
   ticks();
@@ -222,12 +222,12 @@ TEST_F(ToolPaletteTest, MoveToolAndResizeLayersGoTogether) {
   // ... and clicking it on again selects the move tool.
   QTest::mouseClick(resize, Qt::LeftButton);
   EXPECT_TRUE(resize->isChecked());
-  EXPECT_TRUE(palette().selected(Tool::move_o));
+  EXPECT_TRUE(palette().selected(Tool::move));
 
   // A drawing tool turns the box off at once, and that does not bring the move tool back.
   click_tool("line_2");
   EXPECT_FALSE(resize->isChecked());
-  EXPECT_EQ(palette().selected_tool(), Tool::line_2);
+  EXPECT_EQ(palette().selected_tool(), Tool::joined_lines);
 }
 
 TEST_F(ToolPaletteTest, PenFieldsReachEverySurfaceWithinOneCanvasTick) {
