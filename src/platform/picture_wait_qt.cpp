@@ -31,6 +31,7 @@ void QtPictureWait::show(const QString& path) {
   dialog->setAutoClose(false);
   dialog->setAutoReset(false);
   dialog->setWindowModality(Qt::ApplicationModal);
+  // Cancel, the window's close button and Escape all say so.
   QObject::connect(dialog, &QProgressDialog::canceled, dialog, [this] { cancelled_ = true; });
   dialog_ = dialog;
   dialog->show();
