@@ -532,6 +532,9 @@ TEST_F(PictureFile, NoPixelComesFromAnywhereButTheFile) {
 // Every input the fuzz targets keep: each loads or is refused, alike under two fills
 // of the reader's fresh memory.
 TEST_F(PictureFile, EveryKeptFuzzInputGivesTheSameUnderTwoHeapFills) {
+  // As on a machine with 512 MiB free, whatever this one has: the largest pictures are
+  // refused before they are decoded.
+  testing::ReadLimits limits({.available_bytes = qint64(512) << 20});
   int files = 0;
   for (const char* folder : {"fuzz/corpus/load", "fuzz/crashes/load"}) {
     const QDir dir(QStringLiteral(ZORVEK_SOURCE_DIR "/") + QLatin1String(folder));
