@@ -189,16 +189,19 @@ bool read_frame(ByteStream& in, int marker, int length, JpegLayout& out) {
     v_max = std::max(v_max, v);
   }
   if (!in.skip(remaining)) return false;
-  out.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-  out.pixels = qint64(width) * height;
-  out.coefficient_bytes = 0;
+  // A file may hold more than one frame header; the decoder stops at a second one, but
+  // only after it has set up for the first, so the largest counts.
+  out.progressive |= marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+  out.pixels = std::max(out.pixels, qint64(width) * height);
+  qint64 coefficients = 0;
   for (int i = 0; i < n; ++i) {
     const qint64 cw = (qint64(width) * components[i].h + h_max - 1) / h_max;
     const qint64 ch = (qint64(height) * components[i].v + v_max - 1) / v_max;
     const qint64 blocks_w = round_up((cw + 7) / 8, components[i].h);
     const qint64 blocks_h = round_up((ch + 7) / 8, components[i].v);
-    out.coefficient_bytes += blocks_w * blocks_h * 64 * 2;
+    coefficients += blocks_w * blocks_h * 64 * 2;
   }
+  out.coefficient_bytes = std::max(out.coefficient_bytes, coefficients);
   return true;
 }
 
@@ -372,8 +375,29 @@ QImage::Format program_format(const QImage& image) {
   return image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
 }
 
+// What a reader decided of a picture: its size, format and colour table, and the bits
+// of its pixels (the padding at the end of each row left out).
+size_t digest(const QImage& image) {
+  size_t h = qHashMulti(0, int(image.format()), image.width(), image.height());
+  const qint64 bits = qint64(image.width()) * image.depth();
+  const qsizetype whole = qsizetype(bits / 8);
+  const int rest = int(bits % 8);
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* line = image.constScanLine(y);
+    h = qHashBits(line, size_t(whole), h);
+    if (rest) {
+      const int mask = image.format() == QImage::Format_MonoLSB ? (1 << rest) - 1
+                                                                : (0xFF << (8 - rest)) & 0xFF;
+      h = qHashMulti(h, line[whole] & mask);
+    }
+  }
+  const QList<QRgb> table = image.colorTable();
+  return qHashBits(table.constData(), size_t(table.size()) * sizeof(QRgb), h);
+}
+
 struct Pass {
-  QImage picture;        // in the program's format; null when the reader failed
+  QImage picture;           // in the program's format; null when the reader failed
+  size_t decided = 0;       // the digest of what the reader gave
   bool drawn_here = false;  // the reader drew into the picture made for it
 };
 
@@ -401,18 +425,13 @@ Pass decode_pass(QIODevice& file, const Plan& plan) {
     if (!reader.read(&image) || image.isNull() || !within_limit(image.size())) return {};
     Pass out;
     out.drawn_here = made_here && image.constBits() == made_here;
+    if (!out.drawn_here) out.decided = digest(image);
     out.picture = image.convertToFormat(program_format(image));
     if (out.picture.isNull()) return {};
     return out;
   } catch (const std::bad_alloc&) {
     return {};
   }
-}
-
-size_t digest(const QImage& picture) {
-  return qHashBits(picture.constBits(), size_t(picture.sizeInBytes()),
-                   size_t(picture.format()) * 1000003u + size_t(picture.width()) * 131u +
-                       size_t(picture.height()));
 }
 
 qint64 bytes_per_line(int width, int depth) { return (qint64(width) * depth + 31) / 32 * 4; }
@@ -474,8 +493,12 @@ QImage decode_picture(QIODevice& source, const DecodeBudget& budget) {
                         plan.pixel_format != QImage::Format_ARGB32))
     need += pixels * 4;
   if (jpeg.scans > 1 || jpeg.progressive) {
-    need += jpeg.coefficient_bytes;
-    if (qint64(jpeg.scans) * jpeg.pixels > kMaxScanPixels) return QImage();
+    // The reader's size is the decoder's: where the frame headers said less, every
+    // pixel may take four components' coefficients.
+    const qint64 frame_pixels = std::max(jpeg.pixels, pixels);
+    need += jpeg.pixels < pixels ? std::max(jpeg.coefficient_bytes, pixels * 8)
+                                 : jpeg.coefficient_bytes;
+    if (qint64(jpeg.scans) * frame_pixels > kMaxScanPixels) return QImage();
   }
   if (need > budget.decode_bytes) return QImage();
   if (budget.available_bytes >= 0 &&
@@ -491,14 +514,14 @@ QImage decode_picture(QIODevice& source, const DecodeBudget& budget) {
   Pass first = decode_pass(file, plan);
   if (first.picture.isNull()) return QImage();
   if (first.drawn_here) return first.picture;
-  const size_t first_digest = digest(first.picture);
+  const size_t first_digest = first.decided;
   first.picture = QImage();
   Pass second;
   {
     HeapFill fill(qEnvironmentVariableIntValue("MALLOC_PERTURB_") == 0x5A ? 0xC3 : 0x5A);
     second = decode_pass(file, plan);
   }
-  if (second.picture.isNull() || digest(second.picture) != first_digest) return QImage();
+  if (second.picture.isNull() || second.decided != first_digest) return QImage();
   return second.picture;
 }
 

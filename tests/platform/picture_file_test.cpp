@@ -386,6 +386,34 @@ TEST_F(PictureFile, KeepsThePictureAsStoredWhateverItsOrientationTag) {
 // Hostile pictures made apart from the fuzz corpus: each froze the program, took
 // gigabytes or showed memory that was never the file's.
 
+// The resident memory of this process.
+qint64 resident_bytes() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// Whether decode_picture refuses the file in `path` without taking more than 256 MiB
+// beyond what this process holds: in a forked process that may take 20 s of CPU, so a
+// decoder that spins ends the child, not the test.
+bool refused_in_a_process_of_its_own(const QString& path) {
+  const qint64 base = resident_bytes();
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const rlimit cpu{20, 20};
+    setrlimit(RLIMIT_CPU, &cpu);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) _exit(3);
+    _exit(decode_picture(file, DecodeBudget{}).isNull() ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return false;
+  EXPECT_LT(qint64(usage.ru_maxrss) * 1024, base + (qint64(256) << 20));
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(PictureFile, PicturesThatFreezeOrFloodTheDecodersAreRefusedByContent) {
   EXPECT_EQ(testing::endless_mng().size(), 90);
   EXPECT_EQ(testing::short_icns().size(), 22);
@@ -400,6 +428,11 @@ TEST_F(PictureFile, PicturesThatFreezeOrFloodTheDecodersAreRefusedByContent) {
       // scan still needs 1.5 GiB of coefficients beside the 1 GiB picture.
       {"3000 empty scans.jpg", testing::empty_scans_jpeg(16384, 3000)},
       {"one empty scan.jpg", testing::empty_scans_jpeg(16384, 1)},
+      // The same, with a second frame header of 8 x 8 after the scans: the decoder sets
+      // up for the first.
+      {"a second, smaller frame header",
+       testing::empty_scans_jpeg(16384, 2).chopped(2) +
+           QByteArray::fromHex("FFC2" "0011" "08" "0008" "0008" "03" "011100" "021100" "031100" "FFD9")},
       // The icns reader leaves most of its picture unwritten.
       {"short.icns", testing::short_icns()},
   };
@@ -407,9 +440,8 @@ TEST_F(PictureFile, PicturesThatFreezeOrFloodTheDecodersAreRefusedByContent) {
     SCOPED_TRACE(c.name);
     write_all(path("hostile"), c.data);
     EXPECT_TRUE(load_picture(path("hostile")).isNull());
-    QFile file(path("hostile"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(decode_picture(file, DecodeBudget{}).isNull());
+    // Refused by the decode itself, before it takes memory, not by the reader's limits.
+    EXPECT_TRUE(refused_in_a_process_of_its_own(path("hostile")));
   }
 }
 
