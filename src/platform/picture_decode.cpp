@@ -207,7 +207,9 @@ bool read_frame(ByteStream& in, int marker, int length, JpegLayout& out) {
 
 JpegLayout jpeg_layout(QIODevice& file) {
   JpegLayout out;
-  if (!file.peek(3).startsWith("\xFF\xD8\xFF")) return out;
+  // What the JPEG reader takes: the start-of-image marker, then anything (the decoder
+  // skips stray bytes before each marker, as this does).
+  if (!file.peek(2).startsWith("\xFF\xD8")) return out;
   ByteStream in(file);
   in.skip(2);
   constexpr int kEoi = 0xD9, kSos = 0xDA;
@@ -492,13 +494,13 @@ QImage decode_picture(QIODevice& source, const DecodeBudget& budget) {
   if (!known_format || (plan.pixel_format != QImage::Format_RGB32 &&
                         plan.pixel_format != QImage::Format_ARGB32))
     need += pixels * 4;
-  if (jpeg.scans > 1 || jpeg.progressive) {
-    // The reader's size is the decoder's: where the frame headers said less, every
-    // pixel may take four components' coefficients.
-    const qint64 frame_pixels = std::max(jpeg.pixels, pixels);
-    need += jpeg.pixels < pixels ? std::max(jpeg.coefficient_bytes, pixels * 8)
-                                 : jpeg.coefficient_bytes;
-    if (qint64(jpeg.scans) * frame_pixels > kMaxScanPixels) return QImage();
+  // The reader's size is the decoder's: where the frame headers found here say
+  // another, the decoder may keep coefficients for every pixel, four components each.
+  const bool jpeg_understood = jpeg.pixels == pixels;
+  if (plan.format == "jpeg" && (jpeg.scans > 1 || jpeg.progressive || !jpeg_understood)) {
+    need += jpeg_understood ? jpeg.coefficient_bytes : std::max(jpeg.coefficient_bytes, pixels * 8);
+    if (qint64(std::max(jpeg.scans, 1)) * std::max(jpeg.pixels, pixels) > kMaxScanPixels)
+      return QImage();
   }
   if (need > budget.decode_bytes) return QImage();
   if (budget.available_bytes >= 0 &&
