@@ -487,13 +487,16 @@ QImage decode_picture(QIODevice& source, const DecodeBudget& budget) {
 
   // The memory the decode holds at once: the reader's picture, the copy in the
   // program's format, and a multi-scan JPEG's coefficients.
+  // The GIF and WebP readers do not say their pixel format before they decode; they
+  // give one of the program's. Another reader that does not say may give anything.
   const bool known_format = plan.pixel_format != QImage::Format_Invalid;
+  const bool program_like = plan.pixel_format == QImage::Format_RGB32 ||
+                            plan.pixel_format == QImage::Format_ARGB32 ||
+                            (!known_format && (plan.format == "gif" || plan.format == "webp"));
   const int depth =
       known_format ? QImage::toPixelFormat(plan.pixel_format).bitsPerPixel() : 32;
   qint64 need = bytes_per_line(plan.size.width(), depth) * plan.size.height();
-  if (!known_format || (plan.pixel_format != QImage::Format_RGB32 &&
-                        plan.pixel_format != QImage::Format_ARGB32))
-    need += pixels * 4;
+  if (!program_like) need += pixels * 4;
   // The reader's size is the decoder's: where the frame headers found here say
   // another, the decoder may keep coefficients for every pixel, four components each.
   const bool jpeg_understood = jpeg.pixels == pixels;

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QProcess>
 #include <QImageWriter>
+#include <QProcess>
 #include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
@@ -73,7 +73,7 @@ constexpr bool kAddressSanitizer = false;
 #endif
 
 // The reader process's own program, libraries and stacks, beside what its decode holds.
-constexpr qint64 kReaderProgramBytes = qint64(512) << 20;
+constexpr qint64 kReaderProgramBytes = qint64(256) << 20;
 // How often the read is looked at: the limits, the user's cancel.
 constexpr int kStepMs = 50;
 
@@ -177,8 +177,8 @@ QImage load_picture(const QString& path) {
   child.setArguments({QString::number(l.decode_bytes), QString::number(available)});
   // What the decoders say about a broken file goes where the program's own messages go.
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.setStandardInputFile(QProcess::nullDevice());
 #ifdef Q_OS_UNIX
+  child.setStandardInputFile(QProcess::nullDevice());  // replaced by the file below
   // In the child, before the reader starts: the opened file becomes its standard input
   // (so it reads the file checked here, not whatever the name leads to by then), and
   // the limits are set. Only async-signal-safe calls here.
@@ -201,6 +201,8 @@ QImage load_picture(const QString& path) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
   });
+#else
+  child.setStandardInputFile(file.fileName());
 #endif
   child.start(QIODevice::ReadOnly);
   if (!child.waitForStarted()) return QImage();

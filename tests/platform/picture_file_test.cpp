@@ -653,10 +653,10 @@ TEST_F(PictureFile, TheReaderRunsUnderLimitsOfTimeMemoryAndCoreFiles) {
   testing::ReadLimits limits({.time_ms = 7000, .decode_bytes = qint64(100) << 20});
   const QImage image = load_picture(path("any.bmp"));
   ASSERT_EQ(image.size(), QSize(3, 1));
-  // Its program (512 MiB) and the decode; none under the address sanitizer, which
+  // Its program (256 MiB) and the decode; none under the address sanitizer, which
   // reserves more than any such limit.
   const auto value = [&](int x) { return image.pixel(x, 0) & 0xFFFFFFu; };
-  EXPECT_EQ(value(0), kAddressSanitizer ? 0u : 512u + 100u);
+  EXPECT_EQ(value(0), kAddressSanitizer ? 0u : 256u + 100u);
   EXPECT_EQ(value(1), 7u + 2u);
   EXPECT_EQ(value(2), 0u);
 }
