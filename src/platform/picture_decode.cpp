@@ -486,9 +486,9 @@ QImage decode_picture(QIODevice& source, const DecodeBudget& budget) {
   if (!jpeg.complete) return QImage();
 
   // The memory the decode holds at once: the reader's picture, the copy in the
-  // program's format, and a multi-scan JPEG's coefficients.
-  // The GIF and WebP readers do not say their pixel format before they decode; they
-  // give one of the program's. Another reader that does not say may give anything.
+  // program's format, and a multi-scan JPEG's coefficients. The GIF and WebP readers do
+  // not say their pixel format before they decode; they give one of the program's.
+  // Another reader that does not say may give anything.
   const bool known_format = plan.pixel_format != QImage::Format_Invalid;
   const bool program_like = plan.pixel_format == QImage::Format_RGB32 ||
                             plan.pixel_format == QImage::Format_ARGB32 ||
@@ -501,7 +501,8 @@ QImage decode_picture(QIODevice& source, const DecodeBudget& budget) {
   // another, the decoder may keep coefficients for every pixel, four components each.
   const bool jpeg_understood = jpeg.pixels == pixels;
   if (plan.format == "jpeg" && (jpeg.scans > 1 || jpeg.progressive || !jpeg_understood)) {
-    need += jpeg_understood ? jpeg.coefficient_bytes : std::max(jpeg.coefficient_bytes, pixels * 8);
+    need += jpeg_understood ? jpeg.coefficient_bytes
+                            : std::max(jpeg.coefficient_bytes, pixels * 8);
     if (qint64(std::max(jpeg.scans, 1)) * std::max(jpeg.pixels, pixels) > kMaxScanPixels)
       return QImage();
   }

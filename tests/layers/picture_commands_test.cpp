@@ -227,7 +227,8 @@ TEST_F(ScratchPicture, ALinkInThePlaceOfTheRecordIsReplacedNeverFollowed) {
     EXPECT_EQ(load_picture(path_), image);
     EXPECT_EQ(testing::read_file(victim), QByteArray("keep me"));
     EXPECT_FALSE(QFileInfo::exists(nowhere));
-    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("victim.txt")});
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("victim.txt")});
   }
   // Where a folder stands in its place, there is no record, and the transfer works.
   QFile::remove(path_);

@@ -212,7 +212,7 @@ inline QByteArray empty_scans_jpeg(int side, int scans) {
     return out + body;
   };
   QByteArray frame = QByteArray::fromHex("08");
-  frame.append(char(side >> 8)).append(char(side & 0xFF)).append(char(side >> 8)).append(char(side & 0xFF));
+  for (int i = 0; i < 2; ++i) frame.append(char(side >> 8)).append(char(side & 0xFF));
   frame.append(QByteArray::fromHex("03" "011100" "021100" "031100"));
   QByteArray one_code = QByteArray::fromHex("01") + QByteArray(15, '\0') + QByteArray(1, '\0');
   const QByteArray tables = QByteArray(1, '\0') + one_code + QByteArray(1, '\x10') + one_code;

@@ -432,9 +432,11 @@ TEST_F(PictureFile, PicturesThatFreezeOrFloodTheDecodersAreRefusedByContent) {
       // up for the first.
       {"a second, smaller frame header",
        testing::empty_scans_jpeg(16384, 2).chopped(2) +
-           QByteArray::fromHex("FFC2" "0011" "08" "0008" "0008" "03" "011100" "021100" "031100" "FFD9")},
+           QByteArray::fromHex("FFC2" "0011" "08" "0008" "0008" "03" "011100" "021100" "031100"
+                               "FFD9")},
       // The same with stray bytes after the start-of-image marker, which the decoder skips.
-      {"stray bytes after the start", testing::empty_scans_jpeg(16384, 1).insert(2, "\x00\x01\x01", 3)},
+      {"stray bytes after the start",
+       testing::empty_scans_jpeg(16384, 1).insert(2, "\x00\x01\x01", 3)},
       // The icns reader leaves most of its picture unwritten.
       {"short.icns", testing::short_icns()},
   };

@@ -15,7 +15,8 @@ namespace zorvek::testing {
 class ScriptedPictureWait : public PictureWait {
  public:
   // Cancels at the `cancel_at`th question (1-based); never when 0.
-  explicit ScriptedPictureWait(int cancel_at = 0) : cancel_at_(cancel_at), previous_(picture_wait()) {
+  explicit ScriptedPictureWait(int cancel_at = 0)
+      : cancel_at_(cancel_at), previous_(picture_wait()) {
     set_picture_wait(this);
   }
   ~ScriptedPictureWait() override { set_picture_wait(previous_); }
