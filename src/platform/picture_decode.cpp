@@ -48,7 +48,7 @@ class BoundedDevice : public QIODevice {
  protected:
   qint64 readData(char* data, qint64 max) override {
     const qint64 at = pos();
-    const qint64 n = std::min(max, limit_ - at);
+    const qint64 n = std::min(max, std::min(limit_, source_.size()) - at);
     if (n <= 0) return 0;
     if (source_.pos() != at && !source_.seek(at)) return -1;
     return source_.read(data, n);
