@@ -568,6 +568,8 @@ TEST_F(PictureFile, NoPixelComesFromAnywhereButTheFile) {
 // Every input the fuzz targets keep: each loads or is refused, alike under two fills
 // of the reader's fresh memory.
 TEST_F(PictureFile, EveryKeptFuzzInputGivesTheSameUnderTwoHeapFills) {
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "the address sanitizer's heap takes no fill; the fuzz replay covers these";
   // As on a machine with 512 MiB free, whatever this one has: the largest pictures are
   // refused before they are decoded.
   testing::ReadLimits limits({.available_bytes = qint64(512) << 20});
