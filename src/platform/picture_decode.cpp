@@ -20,11 +20,20 @@ namespace zorvek {
 
 namespace {
 
-// What a file may hold before its picture (EXIF, colour profiles, comments), and what
-// a picture may take a pixel at most in any format read here (16-bit RGBA uncompressed
-// is 8; the worst JPEG a little more). Nothing beyond is read.
-constexpr qint64 kHeaderBytes = qint64(16) << 20;
+// What a file may hold beside its picture (EXIF, colour profiles, comments), and what a
+// picture may take a pixel at most in any format read here (16-bit RGBA uncompressed is
+// 8; the worst JPEG a little more). Nothing beyond is read. Before the size is known,
+// only the headers are read, which come first in every format but TIFF: its directory
+// may follow the pixels of the largest picture.
+constexpr qint64 kHeaderBytes = qint64(32) << 20;
 constexpr qint64 kFileBytesPerPixel = 16;
+constexpr qint64 kMostFileBytes =
+    kHeaderBytes + qint64(kMaxPictureSide) * kMaxPictureSide * kFileBytesPerPixel;
+
+bool tiff_signature(const QByteArray& head) {
+  return head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)) ||
+         head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4));
+}
 // How often a multi-scan JPEG may make the decoder walk the whole picture, counted in
 // pixels: 64 scans of the largest picture, thousands of a small one.
 constexpr qint64 kMaxScanPixels = qint64(1) << 34;
@@ -444,7 +453,9 @@ QImage decode_picture(QIODevice& source, const DecodeBudget& budget) {
   if (!source.isOpen() || !source.isReadable() || source.isSequential() || !source.seek(0))
     return QImage();
   BoundedDevice file(source, kHeaderBytes);
-  if (refused_by_signature(file.peek(16))) return QImage();
+  const QByteArray head = file.peek(16);
+  if (refused_by_signature(head)) return QImage();
+  if (tiff_signature(head)) file.set_limit(kMostFileBytes);
 
   Plan plan;
   {

@@ -32,8 +32,10 @@ struct DecodeBudget {
 //   every coefficient of the picture until its last scan), and JPEGs whose scans would
 //   make the decoder walk the whole picture more than a few dozen times;
 // - files that end before the picture they announce (BMP, JPEG, GIF), where "end"
-//   is also the most a picture of the announced size can take: 16 MiB of headers and
-//   16 bytes a pixel. Nothing past that is read, however long the file is or grows;
+//   is also the most a picture of the announced size can take: 32 MiB of headers and
+//   16 bytes a pixel. Nothing past that is read, however long the file is or grows,
+//   and before the size is known nothing past the headers' 32 MiB (but in a TIFF,
+//   whose directory may come last);
 // - pictures whose pixels depend on what the memory held before (checked by decoding
 //   twice with different allocator fills where the reader does not draw into a
 //   picture made here).

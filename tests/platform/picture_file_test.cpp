@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -494,7 +495,7 @@ class CountingFile : public QIODevice {
 };
 
 TEST_F(PictureFile, AHugeFileIsReadNoFurtherThanItsPictureCanNeed) {
-  constexpr qint64 kHeaders = qint64(16) << 20;
+  constexpr qint64 kHeaders = qint64(32) << 20;
   const struct {
     const char* name;
     QByteArray head;
@@ -516,6 +517,17 @@ TEST_F(PictureFile, AHugeFileIsReadNoFurtherThanItsPictureCanNeed) {
     EXPECT_TRUE(decode_picture(file, DecodeBudget{}).isNull());
     EXPECT_LE(file.furthest_read(), c.most_read);
   }
+}
+
+TEST_F(PictureFile, ATiffWhoseDirectoryComesAfterItsPixelsLoads) {
+  // The TIFF writer puts the directory after the pixels: 3400 x 3400 x 3 bytes, past
+  // the 32 MiB that other formats' headers get.
+  const QImage picture = testing::stripes(3400, 3400);
+  ASSERT_TRUE(picture.save(path("late_directory.tif"), "TIFF"));
+  QFile file(path("late_directory.tif"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  ASSERT_GT(qFromLittleEndian<quint32>(file.read(8).constData() + 4), quint32(32) << 20);
+  EXPECT_EQ(load_picture(path("late_directory.tif")), picture);
 }
 
 TEST_F(PictureFile, APictureIsRefusedWhenTheMemoryItNeedsIsNotFree) {
