@@ -1,6 +1,6 @@
 // The picture reader: decodes the picture file on its standard input and writes the
-// picture to its standard output (the form is in platform/picture_decode.h), or
-// nothing, with exit code 1, when the file is refused. The program runs it for every
+// picture into the file on its descriptor 3 (the form is in platform/picture_decode.h),
+// or nothing, with exit code 1, when the file is refused. The program runs it for every
 // picture it opens, with limits on its time and memory, and kills it when they run out.
 //
 //   zorvek-reader <decode bytes> <available bytes>
@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +24,7 @@ namespace {
 
 bool write_all(int fd, const char* data, qint64 n) {
   while (n > 0) {
-    const ssize_t w = ::write(fd, data, size_t(std::min<qint64>(n, qint64(1) << 20)));
+    const ssize_t w = ::write(fd, data, size_t(std::min<qint64>(n, qint64(1) << 30)));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return false;
     data += w;
@@ -35,16 +34,16 @@ bool write_all(int fd, const char* data, qint64 n) {
 }
 
 bool send(int fd, const QImage& picture) {
-  char header[zorvek::kPictureStreamHeaderBytes];
+  char header[zorvek::kPictureStreamHeaderBytes] = {};
   std::memcpy(header, zorvek::kPictureStreamMagic, 4);
   qToLittleEndian<quint32>(quint32(picture.width()), header + 4);
   qToLittleEndian<quint32>(quint32(picture.height()), header + 8);
   qToLittleEndian<quint32>(quint32(picture.format()), header + 12);
   if (!write_all(fd, header, sizeof header)) return false;
-  const qint64 row = qint64(picture.width()) * 4;
-  for (int y = 0; y < picture.height(); ++y)
-    if (!write_all(fd, reinterpret_cast<const char*>(picture.constScanLine(y)), row)) return false;
-  return true;
+  // The program's formats have no padding at the ends of rows: the rows are one block.
+  return picture.bytesPerLine() == qsizetype(picture.width()) * 4 &&
+         write_all(fd, reinterpret_cast<const char*>(picture.constBits()),
+                   qint64(picture.sizeInBytes()));
 }
 
 qint64 number(const char* text) {
@@ -57,18 +56,13 @@ qint64 number(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The picture goes out on a descriptor of its own; whatever a library prints on
-  // standard output lands in standard error instead.
-  const int out = ::dup(STDOUT_FILENO);
-  if (out < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) ::_exit(2);
-#ifdef F_SETPIPE_SZ
-  ::fcntl(out, F_SETPIPE_SZ, 1 << 20);  // fewer, larger hand-overs of a big picture
-#endif
   if (argc != 3) ::_exit(2);
   const qint64 decode_bytes = number(argv[1]), available = number(argv[2]);
   if (decode_bytes < 0 || available < -1) ::_exit(2);
   struct stat st {};
   if (::fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) ::_exit(1);
+  struct stat answer {};
+  if (::fstat(zorvek::kPictureAnswerFd, &answer) != 0 || !S_ISREG(answer.st_mode)) ::_exit(2);
 
   // Qt takes out the arguments it knows; ours are read already.
   int app_argc = 1;
@@ -85,5 +79,5 @@ int main(int argc, char** argv) {
   if (picture.isNull()) ::_exit(1);
   // _exit: the process ends here, without running the destructors of a big picture
   // and of the libraries' state.
-  ::_exit(send(out, picture) ? 0 : 1);
+  ::_exit(send(zorvek::kPictureAnswerFd, picture) ? 0 : 1);
 }

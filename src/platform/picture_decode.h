@@ -47,10 +47,12 @@ QImage decode_picture(QIODevice& file, const DecodeBudget& budget);
 // The memory the system can give now (MemAvailable), -1 when it does not say.
 qint64 available_memory();
 
-// The picture reader's answer on its standard output: the four bytes "ZPIC", then the
-// width, the height and the QImage format (RGB32 or ARGB32) as 32-bit little-endian
-// numbers, then the rows from the top, 4 bytes a pixel. Nothing at all for a refusal.
+// The picture reader's answer, in the file the program gives it as descriptor 3: the
+// four bytes "ZPIC", then the width, the height and the QImage format (RGB32 or ARGB32)
+// as 32-bit little-endian numbers, zeros to byte 64, then the rows from the top, 4
+// bytes a pixel. Nothing at all, and exit code 1, for a refusal.
 constexpr char kPictureStreamMagic[] = "ZPIC";
-constexpr int kPictureStreamHeaderBytes = 16;
+constexpr int kPictureStreamHeaderBytes = 64;
+constexpr int kPictureAnswerFd = 3;
 
 }  // namespace zorvek

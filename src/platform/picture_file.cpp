@@ -1,6 +1,7 @@
 #include "platform/picture_file.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +11,13 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
+#include <utility>
 
 #include "platform/picture_wait.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,51 +100,60 @@ qint64 resident_bytes(qint64 pid) {
   return ok ? pages * qint64(sysconf(_SC_PAGESIZE)) : -1;
 }
 
-// Takes the reader's answer as it comes: the header, then the rows straight into the
-// picture. Anything that does not follow the stream's form spoils it.
-class Answer {
- public:
-  // Reads what `child` has; false once the answer is spoilt.
-  bool take(QProcess& child) {
-    while (ok_ && child.bytesAvailable() > 0) {
-      if (header_.size() < kPictureStreamHeaderBytes) {
-        header_ += child.read(kPictureStreamHeaderBytes - header_.size());
-        if (header_.size() == kPictureStreamHeaderBytes) ok_ = start();
-        continue;
-      }
-      const qint64 left = qint64(picture_.sizeInBytes()) - filled_;
-      if (left <= 0) return ok_ = false;  // more than the picture
-      const qint64 n = child.read(reinterpret_cast<char*>(picture_.bits()) + filled_, left);
-      if (n <= 0) return ok_ = false;
-      filled_ += n;
-    }
-    return ok_;
-  }
-  bool complete() const {
-    return ok_ && !picture_.isNull() && filled_ == qint64(picture_.sizeInBytes());
-  }
-  QImage take_picture() { return std::move(picture_); }
+#ifdef Q_OS_UNIX
+// A file of its own for the reader's answer, in memory, open only here: a sealable
+// memory file where the system has them, else a temporary file removed at once.
+int answer_file() {
+#ifdef Q_OS_LINUX
+  const int memory = ::memfd_create("zorvek-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (memory >= 0) return memory;
+#endif
+  QByteArray name = QFile::encodeName(QDir::tempPath()) + "/zorvek-picture-XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return -1;
+  ::unlink(name.constData());
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
 
- private:
-  bool start() {
-    const char* h = header_.constData();
-    if (std::memcmp(h, kPictureStreamMagic, 4) != 0) return false;
-    const quint32 width = qFromLittleEndian<quint32>(h + 4);
-    const quint32 height = qFromLittleEndian<quint32>(h + 8);
-    const quint32 format = qFromLittleEndian<quint32>(h + 12);
-    if (width < 1 || height < 1 || width > quint32(kMaxPictureSide) ||
-        height > quint32(kMaxPictureSide))
-      return false;
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32) return false;
-    picture_ = QImage(int(width), int(height), QImage::Format(format));
-    // Rows without padding, as the reader sends them.
-    return !picture_.isNull() && picture_.bytesPerLine() == qsizetype(width) * 4;
-  }
-  QByteArray header_;
-  QImage picture_;
-  qint64 filled_ = 0;
-  bool ok_ = true;
-};
+void unmap_answer(void* info) {
+  const auto* mapping = static_cast<const std::pair<void*, size_t>*>(info);
+  ::munmap(mapping->first, mapping->second);
+  delete mapping;
+}
+
+// The picture the reader left in `fd`, when the file has exactly the answer's form:
+// mapped, not copied, and sealed first so that nothing can change its size or its
+// pixels any more.
+QImage take_answer(int fd) {
+  struct stat st {};
+  char h[kPictureStreamHeaderBytes];
+  if (::fstat(fd, &st) != 0 || ::pread(fd, h, sizeof h, 0) != qint64(sizeof h)) return QImage();
+  if (std::memcmp(h, kPictureStreamMagic, 4) != 0) return QImage();
+  const quint32 width = qFromLittleEndian<quint32>(h + 4);
+  const quint32 height = qFromLittleEndian<quint32>(h + 8);
+  const quint32 format = qFromLittleEndian<quint32>(h + 12);
+  if (width < 1 || height < 1 || width > quint32(kMaxPictureSide) ||
+      height > quint32(kMaxPictureSide))
+    return QImage();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32) return QImage();
+  const qint64 size = kPictureStreamHeaderBytes + qint64(width) * height * 4;
+  if (st.st_size != size) return QImage();
+#ifdef Q_OS_LINUX
+  if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+    return QImage();
+#endif
+  // Private: the program may draw into its picture; the file stays as it was.
+  void* base = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+  if (base == MAP_FAILED) return QImage();
+  auto* mapping = new std::pair<void*, size_t>(base, size_t(size));
+  QImage picture(static_cast<uchar*>(base) + kPictureStreamHeaderBytes, int(width),
+                 int(height), qsizetype(width) * 4, QImage::Format(format), unmap_answer,
+                 mapping);
+  if (picture.isNull()) unmap_answer(mapping);
+  return picture;
+}
+#endif
 
 }  // namespace
 
@@ -165,28 +177,37 @@ QString picture_reader() {
 }
 
 QImage load_picture(const QString& path) {
+#ifdef Q_OS_UNIX
   QFile file;
   if (!open_regular(path, file)) return QImage();
   const QString program = picture_reader();
   if (program.isEmpty()) return QImage();
   const PictureReadLimits l = limits();
   const qint64 available = l.available_bytes >= 0 ? l.available_bytes : available_memory();
+  const int answer = answer_file();
+  if (answer < 0) return QImage();
 
   QProcess child;
   child.setProgram(program);
   child.setArguments({QString::number(l.decode_bytes), QString::number(available)});
   // What the decoders say about a broken file goes where the program's own messages go.
-  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-#ifdef Q_OS_UNIX
+  child.setProcessChannelMode(QProcess::ForwardedChannels);
   child.setStandardInputFile(QProcess::nullDevice());  // replaced by the file below
   // In the child, before the reader starts: the opened file becomes its standard input
-  // (so it reads the file checked here, not whatever the name leads to by then), and
-  // the limits are set. Only async-signal-safe calls here.
+  // (so it reads the file checked here, not whatever the name leads to by then), the
+  // answer file its descriptor 3, and the limits are set. Only async-signal-safe calls.
   const int fd = file.handle();
   const rlim_t address_space = rlim_t(kReaderProgramBytes + l.decode_bytes);
   const rlim_t cpu_seconds = rlim_t(l.time_ms / 1000 + 2);
-  child.setChildProcessModifier([fd, address_space, cpu_seconds] {
-    if (::dup2(fd, STDIN_FILENO) < 0) ::_exit(127);
+  const rlim_t file_size = rlim_t(kPictureStreamHeaderBytes) +
+                           rlim_t(kMaxPictureSide) * rlim_t(kMaxPictureSide) * 4;
+  child.setChildProcessModifier([fd, answer, address_space, cpu_seconds, file_size] {
+    // Through descriptors above both, so that neither is overwritten before it is moved.
+    const int in = ::fcntl(fd, F_DUPFD, 10), out = ::fcntl(answer, F_DUPFD, 10);
+    if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, kPictureAnswerFd) < 0)
+      ::_exit(127);
+    ::close(in);
+    ::close(out);
     // The address sanitizer reserves far more address space than any limit allows.
     if (!kAddressSanitizer) {
       const rlimit as{address_space, address_space};
@@ -196,54 +217,48 @@ QImage load_picture(const QString& path) {
     ::setrlimit(RLIMIT_CPU, &cpu);
     const rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
-    ::setrlimit(RLIMIT_FSIZE, &none);
+    const rlimit written{file_size, file_size};
+    ::setrlimit(RLIMIT_FSIZE, &written);
 #ifdef Q_OS_LINUX
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
   });
-#else
-  child.setStandardInputFile(file.fileName());
-#endif
   child.start(QIODevice::ReadOnly);
-  if (!child.waitForStarted()) return QImage();
+  const bool started = child.waitForStarted();
   file.close();
+  if (!started) {
+    ::close(answer);
+    return QImage();
+  }
 
-  Answer answer;
   PictureWait* wait = picture_wait();
   QElapsedTimer clock;
   clock.start();
-  qint64 looked_at = -kStepMs;
   const qint64 resident_limit = l.decode_bytes + (qint64(256) << 20);
   bool stopped = false;
-  for (;;) {
-    if (!answer.take(child)) {
+  while (child.state() != QProcess::NotRunning) {
+    const qint64 elapsed = clock.elapsed();
+    if (elapsed >= l.time_ms || resident_bytes(child.processId()) > resident_limit ||
+        (wait && !wait->keep_waiting(path, elapsed))) {
       stopped = true;
       break;
     }
-    if (child.state() == QProcess::NotRunning) break;
-    const qint64 elapsed = clock.elapsed();
-    if (elapsed - looked_at >= kStepMs) {
-      looked_at = elapsed;
-      if (elapsed >= l.time_ms || resident_bytes(child.processId()) > resident_limit ||
-          (wait && !wait->keep_waiting(path, elapsed))) {
-        stopped = true;
-        break;
-      }
-    }
-    child.waitForReadyRead(kStepMs);
+    child.waitForFinished(kStepMs);
   }
   if (stopped) {
     child.kill();
     child.waitForFinished(5000);
-  } else {
-    child.waitForFinished(5000);
-    answer.take(child);
   }
   if (wait) wait->finished();
-  if (stopped || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 ||
-      !answer.complete())
-    return QImage();
-  return answer.take_picture();
+  QImage picture;
+  if (!stopped && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+    picture = take_answer(answer);
+  ::close(answer);
+  return picture;
+#else
+  (void)path;
+  return QImage();  // the reader process needs a Unix system
+#endif
 }
 
 bool save_picture(const QImage& image, const QString& path) {

@@ -23,7 +23,7 @@ namespace {
 void put(const void* data, size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
-    const ssize_t w = ::write(STDOUT_FILENO, p, n);
+    const ssize_t w = ::write(zorvek::kPictureAnswerFd, p, n);
     if (w <= 0) ::_exit(3);
     p += w;
     n -= size_t(w);
@@ -32,7 +32,7 @@ void put(const void* data, size_t n) {
 
 void header(quint32 width, quint32 height, quint32 format = QImage::Format_RGB32,
             const char* magic = zorvek::kPictureStreamMagic) {
-  char h[zorvek::kPictureStreamHeaderBytes];
+  char h[zorvek::kPictureStreamHeaderBytes] = {};
   std::memcpy(h, magic, 4);
   qToLittleEndian<quint32>(width, h + 4);
   qToLittleEndian<quint32>(height, h + 8);
