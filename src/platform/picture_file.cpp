@@ -199,9 +199,7 @@ QImage load_picture(const QString& path) {
   const int fd = file.handle();
   const rlim_t address_space = rlim_t(kReaderProgramBytes + l.decode_bytes);
   const rlim_t cpu_seconds = rlim_t(l.time_ms / 1000 + 2);
-  const rlim_t file_size = rlim_t(kPictureStreamHeaderBytes) +
-                           rlim_t(kMaxPictureSide) * rlim_t(kMaxPictureSide) * 4;
-  child.setChildProcessModifier([fd, answer, address_space, cpu_seconds, file_size] {
+  child.setChildProcessModifier([fd, answer, address_space, cpu_seconds] {
     // Through descriptors above both, so that neither is overwritten before it is moved.
     const int in = ::fcntl(fd, F_DUPFD, 10), out = ::fcntl(answer, F_DUPFD, 10);
     if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, kPictureAnswerFd) < 0)
@@ -217,7 +215,10 @@ QImage load_picture(const QString& path) {
     ::setrlimit(RLIMIT_CPU, &cpu);
     const rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
-    const rlimit written{file_size, file_size};
+    // The most an answer takes.
+    constexpr rlim_t kAnswerBytes = rlim_t(kPictureStreamHeaderBytes) +
+                                    rlim_t(kMaxPictureSide) * rlim_t(kMaxPictureSide) * 4;
+    const rlimit written{kAnswerBytes, kAnswerBytes};
     ::setrlimit(RLIMIT_FSIZE, &written);
 #ifdef Q_OS_LINUX
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);

@@ -23,7 +23,8 @@ void set_picture_allocation_limit();
 // killed when it runs out of time or memory or when the user cancels (see
 // picture_wait.h). So no file can keep the program from answering or take its memory:
 // the decoders meet the file only in that process, and its answer is checked before any
-// of it is taken. Pictures keep their alpha (ARGB32) when they have one, else RGB32.
+// of it is taken (on a system other than Unix no picture opens). Pictures keep their
+// alpha (ARGB32) when they have one, else RGB32.
 QImage load_picture(const QString& path);
 
 // The bounds of one picture read.
