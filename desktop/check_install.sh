@@ -10,6 +10,7 @@ prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 want=(bin/zorvek
+      libexec/zorvek/zorvek-reader
       share/applications/$id.desktop
       share/metainfo/$id.metainfo.xml
       share/icons/hicolor/scalable/apps/$id.svg)
@@ -19,6 +20,8 @@ for f in "${want[@]}"; do
   if [ ! -s "$prefix/$f" ]; then echo "missing after install: $f"; status=1; fi
 done
 [ -x "$prefix/bin/zorvek" ] || { echo "bin/zorvek is not executable"; status=1; }
+[ -x "$prefix/libexec/zorvek/zorvek-reader" ] || {
+  echo "libexec/zorvek/zorvek-reader is not executable"; status=1; }
 # The installed entry still validates, and each PNG is as wide and high as its folder says.
 desktop-file-validate "$prefix/share/applications/$id.desktop"
 for s in $sizes; do

@@ -1,14 +1,16 @@
-// The picture open path as the program runs it: the input becomes a file, load_picture
-// reads it, and the picture is drawn into layer 1 as the layers panel's "open" draws it
-// and under the canvas as the tool palette's background open does; then the canvas is
-// composed as the redraw after an open does.
-#include <QFile>
-#include <QTemporaryDir>
+// The picture open path as the program runs it: decode_picture reads the input as the
+// picture reader process does for every open (here in the fuzzer's own process, so that
+// its time and memory limits judge the decode: an input that takes over 10 s or 2.5 GB
+// is a finding), and the picture is drawn into layer 1 as the layers panel's "open"
+// draws it and under the canvas as the tool palette's background open does; then the
+// canvas is composed as the redraw after an open does.
+#include <QBuffer>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 #include "fuzz_support.h"
+#include "platform/picture_decode.h"
 #include "platform/picture_file.h"
 #include "model/compositor.h"
 #include "model/layer_stack.h"
@@ -23,8 +25,6 @@ using namespace zorvek;
 const QSize kCanvasOuter = canvas_size_in_window(QSize(866 + 6, 566 + 24));
 
 struct World {
-  QTemporaryDir dir;
-  QString path;
   LayerStack stack;
 };
 World* world = nullptr;
@@ -72,8 +72,6 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** argv) {
   static World w;
   world = &w;
   verbose = qEnvironmentVariableIntValue("ZORVEK_FUZZ_VERBOSE") != 0;
-  fuzz::check(world->dir.isValid(), "temporary folder");
-  world->path = world->dir.filePath(QStringLiteral("picture"));
   fuzz::check(resize_picture(world->stack, kCanvasOuter), "canvas allocated");
   for (LayerSlot& slot : world->stack.layer_slots)
     slot.frame = Frame{0, 0, float(kCanvasOuter.width()), float(kCanvasOuter.height())};
@@ -81,13 +79,14 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  {
-    QFile file(world->path);
-    fuzz::check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "input file opened");
-    fuzz::check(file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size),
-                "input file written");
-  }
-  const QImage picture = load_picture(world->path);
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+  QBuffer file(&bytes);
+  fuzz::check(file.open(QIODevice::ReadOnly), "input opened");
+  // The budget of the reader process: what the system has free, the program's own copy
+  // left out (it lives in another process there).
+  DecodeBudget budget;
+  budget.available_bytes = available_memory();
+  const QImage picture = decode_picture(file, budget);
   if (verbose)
     std::fprintf(stderr, picture.isNull() ? "refused\n" : "loaded %d x %d, format %d\n",
                  picture.width(), picture.height(), int(picture.format()));

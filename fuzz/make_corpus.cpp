@@ -1,6 +1,7 @@
 // Writes the seed corpora: small pictures of every type the open dialog offers (jpg, bmp,
 // gif, ico, tif, and meta files, which are refused) and of the other types that
-// "All file" lets through, plus hostile files; and images for the scratch transfer.
+// "All file" lets through, plus hostile files; and images for the scratch transfer. Also
+// the load target's regression inputs beside the corpus folder, in crashes/load.
 // Usage: zorvek_make_corpus <corpus folder>
 #include <QBuffer>
 #include <QDir>
@@ -153,10 +154,12 @@ void load_seeds() {
   QTemporaryDir dir;
   for (const HostileFile& h : hostile_files()) {
     const QString name = QString::fromLatin1(h.name);
-    // Files only, and none of the large ones: small versions of those follow.
+    // Files only, and none of the large ones: small versions of those follow. Those that
+    // once froze or flooded the program are kept with the failures (see regressions()).
     if (!name.contains(QLatin1Char('.')) || name.startsWith(QLatin1String("random")) ||
         name == QLatin1String("truncated.bmp") || name == QLatin1String("offset_past_end.bmp") ||
-        name == QLatin1String("drawing.wmf"))
+        name == QLatin1String("drawing.wmf") || name.startsWith(QLatin1String("endless")) ||
+        name.contains(QLatin1String("scan")) || name.endsWith(QLatin1String(".icns")))
       continue;
     put(QStringLiteral("hostile_") + name, read_file(h.make(QDir(dir.path()))));
   }
@@ -169,6 +172,19 @@ void load_seeds() {
   put("hostile_16385x1.bmp", bmp_file(16385, 1, 24, 0, 0, QByteArray(64, 1)));
   put("hostile_65535x65535.gif", gif_file(65535, 65535, 1, 4));
   put("hostile_16385x16385.gif", gif_file(16385, 16385, 1, 4));
+}
+
+// Inputs that once froze the program, took gigabytes or showed memory that was not the
+// file's, made apart from the fuzzer (which does not see inside the system's decoders):
+// kept with the failures of the load target, which the tests replay.
+void regressions() {
+  put("endless_loop.mng", endless_mng());
+  put("endless_loop_mng.jpg", endless_mng());
+  put("progressive_16384_3000_empty_scans.jpg", empty_scans_jpeg(16384, 3000));
+  put("progressive_16384_one_empty_scan.jpg", empty_scans_jpeg(16384, 1));
+  put("png_bomb_16384.png", png_bomb(16384));
+  put("icns_22_bytes.icns", short_icns());
+  put("top_down_rle8_ending_at_once.bmp", top_down_rle8_ending_at_once());
 }
 
 // Transfer inputs: format index, width - 1 and height - 1 (16 bits each), layout flags,
@@ -210,6 +226,10 @@ int main(int argc, char** argv) {
     for (const QString& old : out_dir.entryList(QDir::Files)) out_dir.remove(old);
     if (sub == QLatin1String("load")) load_seeds(); else transfer_seeds();
   }
-  std::printf("%d seed files in %s\n", written, argv[1]);
+  // The failures are kept as they are; only these are written again.
+  if (!root.mkpath(QStringLiteral("../crashes/load"))) return 1;
+  out_dir = QDir(root.filePath(QStringLiteral("../crashes/load")));
+  regressions();
+  std::printf("%d seed and regression files in %s\n", written, argv[1]);
   return 0;
 }

@@ -5,6 +5,7 @@
 // Input: format, width and height (bounded to 65536 pixels), layout flags, then the
 // colour table of an indexed format, then the pixel bytes (repeated when they run out).
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 
 #include "fuzz_support.h"
 #include "layers/picture_commands.h"
+#include "platform/picture_decode.h"
 #include "platform/picture_file.h"
 
 namespace {
@@ -173,7 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "the held picture equals the image");
 
   // The record of the transfer: the held picture as a BMP.
-  const QImage record = load_picture(scratch_picture_path());
+  // (Read back as the picture reader process would, in this process.)
+  QFile record_file(scratch_picture_path());
+  fuzz::check(record_file.open(QIODevice::ReadOnly), "the record opens");
+  const QImage record = decode_picture(record_file, DecodeBudget{});
   fuzz::check(record.size() == held.size(), "the record has the picture's size");
   if (expected == QImage::Format_RGB32)
     fuzz::check(rows_equal(record, held), "the record of an opaque picture equals it");

@@ -38,13 +38,14 @@ for t in "${targets[@]}"; do
   work="$build/fuzz-work/$t"
   out="$build/fuzz-out/$t/$(date +%Y%m%d-%H%M%S)"
   mkdir -p "$work" "$out"
-  # Limits: the program takes pictures up to 16384 x 16384 (1 GiB at 4 bytes a pixel),
-  # which a small file can announce and a complete one fill, and the process may hold the
-  # picture, its converted copy and the canvas at once; a picture of that size takes
-  # seconds under the sanitizers. A larger block is a finding (the load target's
-  # allocator refuses it instead, and the program has to come through that).
-  args=(-max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 -malloc_limit_mb=1100
-        -timeout=60 -print_final_stats=1 -artifact_prefix="$out/"
+  # Limits: an input whose decode takes over 10 s or makes the process hold over 2.5 GB
+  # is a finding (the program takes pictures up to 16384 x 16384, 1 GiB at 4 bytes a
+  # pixel, and a decode may hold 1.5 GiB; the picture reader process runs under such
+  # limits and is killed past them, but the decode must stay within them by itself).
+  # A single block over 1100 MB is refused by the load target's allocator instead, as a
+  # machine that cannot give it would refuse it, and the program has to come through.
+  args=(-max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2560 -malloc_limit_mb=1100
+        -timeout=10 -print_final_stats=1 -artifact_prefix="$out/"
         "$work" "$root/fuzz/corpus/$t" "$root/fuzz/crashes/$t")
   echo "== $t: $seconds s, $workers worker(s); work corpus $work"
   start=$(date +%s)

@@ -2,6 +2,7 @@
 
 #include "platform/common_dialog_qt.h"
 #include "platform/picture_file.h"
+#include "platform/picture_wait_qt.h"
 #include "platform/program_font.h"
 #include "shell/program_identity.h"
 #include "shell/workspace.h"
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
   QApplication::setFont(zorvek::control_font(), "QWidget");
   zorvek::QtDialogProvider dialogs;
   zorvek::set_dialog_provider(&dialogs);
+  zorvek::QtPictureWait picture_wait;
+  zorvek::set_picture_wait(&picture_wait);
   zorvek::Workspace workspace;
   workspace.start();
   return QApplication::exec();

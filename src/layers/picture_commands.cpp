@@ -3,14 +3,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include "platform/picture_file.h"
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace zorvek {
@@ -112,20 +116,84 @@ QString scratch_picture_path() {
   return dir + QStringLiteral("/save.jpg");
 }
 
+namespace {
+
+#ifdef Q_OS_UNIX
+// The scratch folder, opened without following a link in its place: created (0700)
+// when missing, narrowed to 0700 when its rights are wider. -1 when it is no folder of
+// this user's.
+int open_scratch_folder(const QString& dir) {
+  const QByteArray name = QFile::encodeName(dir);
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(name.constData(), kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    if (!QDir().mkpath(QFileInfo(dir).absolutePath())) return -1;
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return -1;
+    fd = ::open(name.constData(), kFlags);
+  }
+  if (fd < 0) return -1;
+  struct stat st {};
+  // Nobody else may read the record, or place or replace files beside it.
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+      ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Writes `picture` as a BMP into a new file of mode 0600 in the folder `dir_fd`, then
+// renames it to `name`: whatever is there, a link included, is replaced, never
+// followed, and a failed write leaves the old record whole.
+bool write_scratch_record(int dir_fd, const QByteArray& name, const QImage& picture) {
+  QByteArray temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = name + ".new" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+    fd = ::openat(dir_fd, temporary.constData(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool written = ::fchmod(fd, 0600) == 0;  // whatever the umask
+  {
+    QFile file;
+    written = written && file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                                   QFileDevice::DontCloseHandle);
+    QImageWriter writer(&file, "bmp");
+    written = written && writer.write(picture);
+  }
+  written = ::close(fd) == 0 && written;
+  if (written && ::renameat(dir_fd, temporary.constData(), dir_fd, name.constData()) == 0)
+    return true;
+  ::unlinkat(dir_fd, temporary.constData(), 0);
+  return false;
+}
+#endif
+
+// Writes the record of a transfer when the folder is fit for it.
+void record_transfer(const QImage& picture) {
+  const QString path = scratch_picture_path();
+  if (path.isEmpty()) return;
+#ifdef Q_OS_UNIX
+  const int dir_fd = open_scratch_folder(QFileInfo(path).path());
+  if (dir_fd < 0) return;
+  write_scratch_record(dir_fd, QFile::encodeName(QFileInfo(path).fileName()), picture);
+  ::close(dir_fd);
+#else
+  if (scratch_folder_ready(QFileInfo(path).path())) save_picture(picture, path);
+#endif
+}
+
+}  // namespace
+
 bool scratch_folder_ready(const QString& dir) {
   if (dir.isEmpty()) return false;
 #ifdef Q_OS_UNIX
-  const QByteArray name = QFile::encodeName(dir);
-  struct stat st {};
-  if (::lstat(name.constData(), &st) != 0) {
-    if (errno != ENOENT) return false;
-    const QString parent = QFileInfo(dir).absolutePath();
-    if (!QDir().mkpath(parent)) return false;
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return false;
-    if (::lstat(name.constData(), &st) != 0) return false;
-  }
-  // Nobody else may place or replace files in it: the record is written there by name.
-  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+  const int fd = open_scratch_folder(dir);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 #else
   const QFileInfo info(dir);
   if (!info.exists()) return QDir().mkpath(dir);
@@ -139,8 +207,7 @@ QImage transfer_picture(const QImage& image) {
       image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
   // A picture of its own: a shared one would make the source's next write copy itself.
   QImage picture = image.format() == format ? image.copy() : image.convertToFormat(format);
-  const QString path = scratch_picture_path();
-  if (!path.isEmpty() && scratch_folder_ready(QFileInfo(path).path())) save_picture(picture, path);
+  record_transfer(picture);
   return picture;
 }
 

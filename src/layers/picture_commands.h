@@ -50,14 +50,16 @@ bool save_with_dialog(CommonDialog& dialog, const QImage& image);
 // folder. Empty when the platform gives no cache folder.
 QString scratch_picture_path();
 // Whether the folder `dir` may hold the scratch picture: created (mode 0700) when it is
-// missing; refused when it is not a directory of this user's (a symbolic link counts as
-// not a directory) or others may write into it.
+// missing, its rights narrowed to 0700 when they are wider; refused when it is not a
+// directory of this user's (a symbolic link counts as not a directory).
 bool scratch_folder_ready(const QString& dir);
 
 // The scratch transfer: the picture to hold for `image`, a copy of its own (ARGB32 when
 // it has alpha, else RGB32) equal to it at its full size. The picture is handed over in
-// memory; the scratch file is written as the record of the last transfer when its folder
-// is fit for it, and the transfer works all the same when it cannot be written.
+// memory, never read back from the file; the scratch file is written as the record of
+// the last transfer when its folder is fit for it (mode 0600, put in place by a rename,
+// so a link there is replaced and never followed), and the transfer works all the same
+// when it cannot be written.
 QImage transfer_picture(const QImage& image);
 
 }  // namespace zorvek

@@ -1,28 +1,41 @@
 #include "platform/picture_file.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QProcess>
 #include <QSaveFile>
 #include <QtEndian>
-#include <algorithm>
-#include <cstdlib>
-#include <new>
+#include <cstring>
+#include <utility>
+
+#include "platform/picture_wait.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
+// The folder of the installed picture reader, seen from the installed program's.
+#ifndef ZORVEK_READER_FROM_BIN
+#define ZORVEK_READER_FROM_BIN "../libexec/zorvek"
 #endif
 
 namespace zorvek {
 
 namespace {
-
-bool within_limit(QSize size) {
-  return size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide;
-}
 
 // Opens `path` for reading only when it is a regular file. The type is taken from the
 // opened file itself, and the open does not wait for a writer, so a FIFO (or a file
@@ -50,200 +63,203 @@ bool open_regular(const QString& path, QFile& file) {
 #endif
 }
 
-// Reads a file byte by byte through a buffer, from its current position.
-class ByteStream {
- public:
-  explicit ByteStream(QIODevice& file) : file_(file) {}
-  // The next byte, or -1 at the end of the file.
-  int next() {
-    if (at_ == buffer_.size() && !refill()) return -1;
-    return quint8(buffer_[at_++]);
-  }
-  // Skips `n` bytes; false when the file ends first.
-  bool skip(qint64 n) {
-    while (n > 0) {
-      if (at_ == buffer_.size() && !refill()) return false;
-      const qint64 step = std::min<qint64>(n, buffer_.size() - at_);
-      at_ += qsizetype(step);
-      n -= step;
-    }
-    return true;
-  }
-  int u16_be() {
-    const int hi = next(), lo = next();
-    return hi < 0 || lo < 0 ? -1 : hi << 8 | lo;
-  }
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
- private:
-  static constexpr qint64 kChunk = 64 * 1024;
-  bool refill() {
-    buffer_ = file_.read(kChunk);
-    at_ = 0;
-    return !buffer_.isEmpty();
-  }
-  QIODevice& file_;
-  QByteArray buffer_;
-  qsizetype at_ = 0;
-};
+// The reader process's own program, libraries and stacks, beside what its decode holds.
+constexpr qint64 kReaderProgramBytes = qint64(256) << 20;
+// How often the read is looked at: the limits, the user's cancel.
+constexpr int kStepMs = 50;
 
-// Qt's readers do not fail on a file that ends before its picture does: they return the
-// picture with the missing part uninitialized (BMP, GIF) or invented (JPEG). These checks
-// follow each format's structure to the end of the first picture and say whether the
-// file gets there. A file that is not of the format passes; the reader judges it.
-
-// A BMP's uncompressed pixel data has a size known from its header. Run-length data
-// has not; what it leaves out is filled with one colour instead (see load_picture).
-bool bmp_complete(QIODevice& file) {
-  const QByteArray head = file.peek(34);
-  if (head.size() < 34 || !head.startsWith("BM")) return true;
-  const char* h = head.constData();
-  const quint32 offset = qFromLittleEndian<quint32>(h + 10);
-  const quint32 info_size = qFromLittleEndian<quint32>(h + 14);
-  qint64 width = 0, height = 0, bits = 0, compression = 0;
-  if (info_size == 12) {  // OS/2 core header: 16-bit sizes
-    width = qFromLittleEndian<qint16>(h + 18);
-    height = qFromLittleEndian<qint16>(h + 20);
-    bits = qFromLittleEndian<quint16>(h + 24);
-  } else {
-    width = qFromLittleEndian<qint32>(h + 18);
-    height = qFromLittleEndian<qint32>(h + 22);
-    bits = qFromLittleEndian<quint16>(h + 28);
-    compression = qFromLittleEndian<quint32>(h + 30);
-  }
-  constexpr qint64 kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
-  if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
-    return true;
-  // Sizes the reader refuses anyway, or that the size limit keeps out.
-  if (width <= 0 || bits <= 0 || width > kMaxPictureSide || std::abs(height) > kMaxPictureSide)
-    return true;
-  const qint64 stride = (width * bits + 31) / 32 * 4;
-  const qint64 start = std::max<qint64>(offset, 14 + qint64(info_size));
-  return start + stride * std::abs(height) <= file.size();
+PictureReadLimits& limits() {
+  static PictureReadLimits l;
+  return l;
 }
 
-// A JPEG is complete when its segments and scans lead to the end-of-image marker.
-bool jpeg_complete(QIODevice& file) {
-  if (!file.peek(3).startsWith("\xFF\xD8\xFF")) return true;
-  ByteStream in(file);
-  in.skip(2);
-  constexpr int kEoi = 0xD9, kSos = 0xDA;
-  const auto standalone = [](int m) { return m == 0x01 || (m >= 0xD0 && m <= 0xD7); };
-  for (;;) {
-    int c = in.next();
-    while (c >= 0 && c != 0xFF) c = in.next();  // stray bytes between segments
-    while (c == 0xFF) c = in.next();            // fill bytes
-    if (c < 0) return false;
-    int marker = c;
-    for (;;) {
-      if (marker == kEoi) return true;
-      if (standalone(marker)) break;
-      const int length = in.u16_be();
-      if (length < 2 || !in.skip(length - 2)) return false;
-      if (marker != kSos) break;
-      // Entropy-coded data runs to the next marker that is neither a stuffed 0xFF nor
-      // a restart marker.
-      for (;;) {
-        c = in.next();
-        if (c < 0) return false;
-        if (c != 0xFF) continue;
-        while (c == 0xFF) c = in.next();
-        if (c < 0) return false;
-        if (c != 0x00 && !(c >= 0xD0 && c <= 0xD7)) break;
-      }
-      marker = c;
-    }
-  }
+QString& reader_program() {
+  static QString program;
+  return program;
 }
 
-// A GIF is complete, as far as the program reads it, when the blocks up to the end of
-// its first image are all there.
-bool gif_complete(QIODevice& file) {
-  const QByteArray magic = file.peek(6);
-  if (magic != "GIF87a" && magic != "GIF89a") return true;
-  ByteStream in(file);
-  const auto colour_table = [&](int packed) {
-    return (packed & 0x80) == 0 || in.skip(3 * (qint64(2) << (packed & 7)));
-  };
-  const auto sub_blocks = [&] {
-    for (;;) {
-      const int n = in.next();
-      if (n < 0) return false;
-      if (n == 0) return true;
-      if (!in.skip(n)) return false;
-    }
-  };
-  if (!in.skip(10)) return false;
-  const int screen = in.next();
-  if (screen < 0 || !in.skip(2) || !colour_table(screen)) return false;
-  for (;;) {
-    const int block = in.next();
-    if (block < 0) return false;
-    if (block == 0x21) {  // extension: label, then sub-blocks
-      if (in.next() < 0 || !sub_blocks()) return false;
-    } else if (block == 0x2C) {  // image: descriptor, colour table, code size, data
-      if (!in.skip(8)) return false;
-      const int packed = in.next();
-      if (packed < 0 || !colour_table(packed) || in.next() < 0) return false;
-      return sub_blocks();
-    } else {
-      return true;  // the trailer, or something the reader will refuse
-    }
-  }
+// The resident memory of process `pid`, -1 when unknown.
+qint64 resident_bytes(qint64 pid) {
+  QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+  if (!statm.open(QIODevice::ReadOnly)) return -1;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  bool ok = false;
+  const qint64 pages = fields.value(1).toLongLong(&ok);
+  return ok ? pages * qint64(sysconf(_SC_PAGESIZE)) : -1;
 }
 
-// Runs `complete` from the start of the file and puts the file back where it was.
-bool check_from_start(QIODevice& file, bool (*complete)(QIODevice&)) {
-  const qint64 at = file.pos();
-  if (!file.seek(0)) return false;
-  const bool ok = complete(file);
-  return file.seek(at) && ok;
+#ifdef Q_OS_UNIX
+// A file of its own for the reader's answer, in memory, open only here: a sealable
+// memory file where the system has them, else a temporary file removed at once.
+int answer_file() {
+#ifdef Q_OS_LINUX
+  const int memory = ::memfd_create("zorvek-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (memory >= 0) return memory;
+#endif
+  QByteArray name = QFile::encodeName(QDir::tempPath()) + "/zorvek-picture-XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return -1;
+  ::unlink(name.constData());
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
 }
+
+void unmap_answer(void* info) {
+  const auto* mapping = static_cast<const std::pair<void*, size_t>*>(info);
+  ::munmap(mapping->first, mapping->second);
+  delete mapping;
+}
+
+// The picture the reader left in `fd`, when the file has exactly the answer's form:
+// mapped, not copied, and sealed first so that nothing can change its size or its
+// pixels any more.
+QImage take_answer(int fd) {
+  struct stat st {};
+  char h[kPictureStreamHeaderBytes];
+  if (::fstat(fd, &st) != 0 || ::pread(fd, h, sizeof h, 0) != qint64(sizeof h)) return QImage();
+  if (std::memcmp(h, kPictureStreamMagic, 4) != 0) return QImage();
+  const quint32 width = qFromLittleEndian<quint32>(h + 4);
+  const quint32 height = qFromLittleEndian<quint32>(h + 8);
+  const quint32 format = qFromLittleEndian<quint32>(h + 12);
+  if (width < 1 || height < 1 || width > quint32(kMaxPictureSide) ||
+      height > quint32(kMaxPictureSide))
+    return QImage();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32) return QImage();
+  const qint64 size = kPictureStreamHeaderBytes + qint64(width) * height * 4;
+  if (st.st_size != size) return QImage();
+#ifdef Q_OS_LINUX
+  if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+    return QImage();
+#endif
+  // Private: the program may draw into its picture; the file stays as it was.
+  void* base = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+  if (base == MAP_FAILED) return QImage();
+  auto* mapping = new std::pair<void*, size_t>(base, size_t(size));
+  QImage picture(static_cast<uchar*>(base) + kPictureStreamHeaderBytes, int(width),
+                 int(height), qsizetype(width) * 4, QImage::Format(format), unmap_answer,
+                 mapping);
+  if (picture.isNull()) unmap_answer(mapping);
+  return picture;
+}
+#endif
+
 }  // namespace
 
 void set_picture_allocation_limit() { QImageReader::setAllocationLimit(kPictureAllocationLimitMb); }
 
+void set_picture_read_limits(const PictureReadLimits& l) { limits() = l; }
+PictureReadLimits picture_read_limits() { return limits(); }
+
+void set_picture_reader(const QString& program) { reader_program() = program; }
+
+QString picture_reader() {
+  if (!reader_program().isEmpty()) return reader_program();
+  const QString dir = QCoreApplication::applicationDirPath();
+  for (const QString& candidate :
+       {dir + QStringLiteral("/zorvek-reader"),
+        dir + QStringLiteral("/" ZORVEK_READER_FROM_BIN "/zorvek-reader")}) {
+    const QFileInfo info(candidate);
+    if (info.isFile() && info.isExecutable()) return info.absoluteFilePath();
+  }
+  return QString();
+}
+
 QImage load_picture(const QString& path) {
+#ifdef Q_OS_UNIX
   QFile file;
   if (!open_regular(path, file)) return QImage();
-  for (const auto complete : {bmp_complete, jpeg_complete, gif_complete})
-    if (!check_from_start(file, complete)) return QImage();
+  const QString program = picture_reader();
+  if (program.isEmpty()) return QImage();
+  const PictureReadLimits l = limits();
+  const qint64 available = l.available_bytes >= 0 ? l.available_bytes : available_memory();
+  const int answer = answer_file();
+  if (answer < 0) return QImage();
 
-  QImageReader reader(&file);
-  reader.setDecideFormatFromContent(true);
-  // The picture as stored: no turning by orientation tags.
-  reader.setAutoTransform(false);
-  if (!reader.canRead()) return QImage();
-  const QSize size = reader.size();
-  if (size.isValid() && !within_limit(size)) return QImage();
-
-  // Pixels that a complete file leaves undefined (skips in run-length BMP data) get one
-  // colour: readers that can reuse an image of the announced size and format draw into
-  // this one instead of fresh memory.
-  QImage image;
-  const QImage::Format pixel_format = reader.imageFormat();
-  if (size.isValid() && !size.isEmpty() && pixel_format != QImage::Format_Invalid) {
-    // Made here, so the allocation limit that the reader would apply is applied here.
-    const qint64 bytes = qint64(size.width()) * size.height() *
-                         ((QImage::toPixelFormat(pixel_format).bitsPerPixel() + 7) / 8);
-    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
-    if (limit > 0 && bytes > limit) return QImage();
-    image = QImage(size, pixel_format);
-    if (image.isNull()) return QImage();
-    if (image.depth() <= 8)
-      image.fill(0u);  // the first palette entry
-    else
-      image.fill(Qt::black);
-  }
-  // A reader may ask for more memory than the file could fill (the icns reader takes an
-  // entry's length as it stands, up to gigabytes); where the system refuses it, Qt throws.
-  // That file is no picture this program can read, not the end of the program.
-  try {
-    if (!reader.read(&image) || image.isNull() || !within_limit(image.size())) return QImage();
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                         : QImage::Format_RGB32);
-  } catch (const std::bad_alloc&) {
+  QProcess child;
+  child.setProgram(program);
+  child.setArguments({QString::number(l.decode_bytes), QString::number(available)});
+  // What the decoders say about a broken file goes where the program's own messages go.
+  child.setProcessChannelMode(QProcess::ForwardedChannels);
+  child.setStandardInputFile(QProcess::nullDevice());  // replaced by the file below
+  // In the child, before the reader starts: the opened file becomes its standard input
+  // (so it reads the file checked here, not whatever the name leads to by then), the
+  // answer file its descriptor 3, and the limits are set. Only async-signal-safe calls.
+  const int fd = file.handle();
+  const rlim_t address_space = rlim_t(kReaderProgramBytes + l.decode_bytes);
+  const rlim_t cpu_seconds = rlim_t(l.time_ms / 1000 + 2);
+  child.setChildProcessModifier([fd, answer, address_space, cpu_seconds] {
+    // Through descriptors above both, so that neither is overwritten before it is moved.
+    const int in = ::fcntl(fd, F_DUPFD, 10), out = ::fcntl(answer, F_DUPFD, 10);
+    if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, kPictureAnswerFd) < 0)
+      ::_exit(127);
+    ::close(in);
+    ::close(out);
+    // The address sanitizer reserves far more address space than any limit allows.
+    if (!kAddressSanitizer) {
+      const rlimit as{address_space, address_space};
+      ::setrlimit(RLIMIT_AS, &as);
+    }
+    const rlimit cpu{cpu_seconds, cpu_seconds};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    // The most an answer takes.
+    constexpr rlim_t kAnswerBytes = rlim_t(kPictureStreamHeaderBytes) +
+                                    rlim_t(kMaxPictureSide) * rlim_t(kMaxPictureSide) * 4;
+    const rlimit written{kAnswerBytes, kAnswerBytes};
+    ::setrlimit(RLIMIT_FSIZE, &written);
+#ifdef Q_OS_LINUX
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+  });
+  child.start(QIODevice::ReadOnly);
+  const bool started = child.waitForStarted();
+  file.close();
+  if (!started) {
+    ::close(answer);
     return QImage();
   }
+
+  PictureWait* wait = picture_wait();
+  QElapsedTimer clock;
+  clock.start();
+  const qint64 resident_limit = l.decode_bytes + (qint64(256) << 20);
+  bool stopped = false;
+  while (child.state() != QProcess::NotRunning) {
+    const qint64 elapsed = clock.elapsed();
+    if (elapsed >= l.time_ms || resident_bytes(child.processId()) > resident_limit ||
+        (wait && !wait->keep_waiting(path, elapsed))) {
+      stopped = true;
+      break;
+    }
+    child.waitForFinished(kStepMs);
+  }
+  if (stopped) {
+    child.kill();
+    child.waitForFinished(5000);
+  }
+  if (wait) wait->finished();
+  QImage picture;
+  if (!stopped && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+    picture = take_answer(answer);
+  ::close(answer);
+  return picture;
+#else
+  (void)path;
+  return QImage();  // the reader process needs a Unix system
+#endif
 }
 
 namespace {

@@ -2,6 +2,8 @@
 #include <QImage>
 #include <QString>
 
+#include "platform/picture_decode.h"
+
 namespace zorvek {
 
 // The largest picture the program takes in: 16384 x 16384 at 4 bytes a pixel.
@@ -14,16 +16,34 @@ constexpr int kPictureAllocationLimitMb =
 // largest picture. Called once at start-up, before any picture is read.
 void set_picture_allocation_limit();
 
-// The first frame of the picture in `path`, its format decided from the content (a BMP
-// named .jpg loads); a null image when the file cannot be read as a picture or is larger
-// than the limit. Only regular files are read: a directory, a FIFO or a device is refused
-// without being waited on. A file that ends before the picture it announces (a truncated
-// BMP, JPEG or GIF, a pixel data offset past its end) is refused, so no pixel comes from
-// anywhere but the file; pixels that a complete file leaves undefined (BMP run-length
-// skips) are black, or the first palette colour; a JPEG whose structure is whole but whose
-// scan data stops short is decoded as the decoder fills the missing blocks, in one grey.
-// Pictures keep their alpha (ARGB32) when they have one, else RGB32.
+// The picture in `path`, as decode_picture (platform/picture_decode.h) reads it, or a
+// null image when the file is refused or the read is stopped: only regular files are
+// opened (a directory, a FIFO or a device is refused without being waited on), and the
+// content is decoded by the picture reader, a program of its own, in a process that is
+// killed when it runs out of time or memory or when the user cancels (see
+// picture_wait.h). So no file can keep the program from answering or take its memory:
+// the decoders meet the file only in that process, and its answer is checked before any
+// of it is taken (on a system other than Unix no picture opens). Pictures keep their
+// alpha (ARGB32) when they have one, else RGB32.
 QImage load_picture(const QString& path);
+
+// The bounds of one picture read.
+struct PictureReadLimits {
+  qint64 time_ms = 30000;
+  // What the decode may hold (decode_picture's budget); the reader process may map that
+  // and its program, no more.
+  qint64 decode_bytes = kDecodeLimitBytes;
+  // -1: what the system has free, read at each open.
+  qint64 available_bytes = -1;
+};
+void set_picture_read_limits(const PictureReadLimits& limits);
+PictureReadLimits picture_read_limits();
+
+// The picture reader program. By default "zorvek-reader" beside the running program, or
+// where an install puts it (libexec/zorvek beside bin); tests name the one they built.
+// Without one no picture opens.
+void set_picture_reader(const QString& program);
+QString picture_reader();
 
 // Writes `image` as a BMP file at `path` through a QSaveFile: on any failure nothing is
 // written and an existing file keeps its content. Returns whether the file was written;

@@ -1,5 +1,6 @@
 // Each layer row's "open", "clean" and "new".
 #include "layers/picture_commands_fixture.h"
+#include "support/scripted_picture_wait.h"
 
 namespace zorvek {
 namespace {
@@ -118,6 +119,46 @@ TEST_F(LayerPictures, CleanWithoutAPictureBlanksTheLayer) {
     EXPECT_EQ(ws.stack().canvas.image(), composed());
   }
   EXPECT_EQ(resolve(ws.stack().slot(1).bitmap.back_colour()), 0xFFFFFFFFu);
+}
+
+TEST_F(LayerPictures, AnIconFileOpensAtItsLargestPicture) {
+  constexpr QRgb red = 0xFFFF0000u, blue = 0xFF0000FFu, grey = 0xFF808080u;
+  const QString path = file("icons.ico");
+  testing::write_file(path, testing::icon_file({{16, 16, 32, red}, {48, 48, 32, blue},
+                                                {32, 32, 32, grey}}));
+  open_layer(2, path);
+  const QImage& source = ws.stack().slot(2).source;
+  ASSERT_EQ(source.size(), QSize(48, 48));
+  EXPECT_EQ(source.pixel(0, 0), blue);
+  EXPECT_EQ(source.pixel(47, 47), blue);
+}
+
+TEST_F(LayerPictures, AReadThatIsCancelledOrRunsOutOfTimeLeavesEverythingAsItWas) {
+  open_background(picture_file("bg.bmp", quarters(10, 10)));
+  open_layer(3, picture_file("three.bmp", quarters(6, 6)));
+  panel().set_opacity(2, 90);
+  paint_red(5);
+  ws.compose();
+  const Snapshot before = snapshot();
+  const QString picture = picture_file("new.bmp", quarters(8, 8));
+
+  testing::FakeReader reader("hang");  // a reader that never answers
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "background" : "layer");
+    testing::ScriptedPictureWait wait(3);  // the user cancels
+    if (background)
+      open_background(picture);
+    else
+      open_layer(3, picture);
+    EXPECT_EQ(wait.asked, 3);
+    EXPECT_EQ(wait.finishes, 1);
+    EXPECT_EQ(snapshot(), before);
+  }
+  testing::ReadLimits limits({.time_ms = 60});
+  open_layer(4, picture);
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(dialogs.pending(), 0);
+  EXPECT_TRUE(dialogs.messages().isEmpty());  // opens fail silently
 }
 
 }  // namespace

@@ -128,11 +128,6 @@ TEST_F(ScratchPicture, AnUnfitFolderGetsNoRecordButTheTransferWorks) {
          QDir().mkpath(QFileInfo(folder_).path());
          return QFile::link(elsewhere.path(), folder_);
        }},
-      {"a folder others may write into",
-       [&] {
-         QDir().mkpath(folder_);
-         return ::chmod(QFile::encodeName(folder_).constData(), 0777) == 0;
-       }},
       {"another user's folder",
        [&] {
          QDir().mkpath(folder_);
@@ -159,6 +154,88 @@ TEST_F(ScratchPicture, AnUnfitFolderGetsNoRecordButTheTransferWorks) {
       EXPECT_EQ(testing::read_file(folder_), before.isSymLink() ? QByteArray() : "not a folder");
     }
   }
+}
+
+mode_t mode_of(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+// Whatever the umask, while this lives.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+  ~Umask() { ::umask(old_); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+TEST_F(ScratchPicture, AFolderWithWiderRightsIsNarrowedAndTheRecordIsTheUsersAlone) {
+  const Umask open_umask(0);
+  for (const mode_t wide : {mode_t(0755), mode_t(0777), mode_t(0710)}) {
+    SCOPED_TRACE(wide);
+    QDir(folder_).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder_));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), wide), 0);
+    // An old record that others could read.
+    testing::write_file(path_, "old record");
+    ASSERT_EQ(::chmod(QFile::encodeName(path_).constData(), 0644), 0);
+
+    const QImage image = picture(4);
+    EXPECT_EQ(transfer_picture(image), image);
+    EXPECT_EQ(mode_of(folder_) & 07777, 0700u);
+    EXPECT_TRUE(S_ISREG(mode_of(path_)));
+    EXPECT_EQ(mode_of(path_) & 07777, 0600u);
+    EXPECT_EQ(load_picture(path_), image);
+    // Nothing else is left in the folder.
+    EXPECT_EQ(QDir(folder_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("save.jpg")});
+  }
+  // A new folder and record are made so from the start.
+  QDir(folder_).removeRecursively();
+  EXPECT_EQ(transfer_picture(picture(5)), picture(5));
+  EXPECT_EQ(mode_of(folder_) & 07777, 0700u);
+  EXPECT_EQ(mode_of(path_) & 07777, 0600u);
+}
+
+TEST_F(ScratchPicture, ALinkInThePlaceOfTheRecordIsReplacedNeverFollowed) {
+  QTemporaryDir elsewhere;
+  const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+  const QString nowhere = elsewhere.filePath(QStringLiteral("nowhere.bmp"));
+  const struct {
+    const char* name;
+    QString target;
+  } cases[] = {
+      {"a link to a file of the user's", victim},
+      {"a link to nothing", nowhere},
+      {"a link to a folder", elsewhere.path()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::write_file(victim, "keep me");
+    QFile::remove(path_);
+    ASSERT_TRUE(scratch_folder_ready(folder_));
+    ASSERT_TRUE(QFile::link(c.target, path_));
+
+    const QImage image = picture(6);
+    EXPECT_EQ(transfer_picture(image), image);
+    EXPECT_TRUE(S_ISREG(mode_of(path_)));
+    EXPECT_EQ(mode_of(path_) & 07777, 0600u);
+    EXPECT_EQ(load_picture(path_), image);
+    EXPECT_EQ(testing::read_file(victim), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("victim.txt")});
+  }
+  // Where a folder stands in its place, there is no record, and the transfer works.
+  QFile::remove(path_);
+  ASSERT_TRUE(QDir().mkpath(path_));
+  EXPECT_EQ(transfer_picture(picture(7)), picture(7));
+  EXPECT_TRUE(QFileInfo(path_).isDir());
+  EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 }  // namespace

@@ -166,6 +166,160 @@ inline QByteArray random_bytes(qsizetype n) {
   return data;
 }
 
+// The CRC-32 of PNG and MNG chunks.
+inline quint32 chunk_crc(const QByteArray& data) {
+  quint32 crc = 0xFFFFFFFFu;
+  for (const char c : data) {
+    crc ^= quint8(c);
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return ~crc;
+}
+
+inline void put_be32(QByteArray& out, quint32 v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.append(char((v >> shift) & 0xFF));
+}
+
+// A PNG or MNG chunk: length, type, data, CRC.
+inline QByteArray png_chunk(const char* type, const QByteArray& data) {
+  QByteArray out;
+  put_be32(out, quint32(data.size()));
+  const QByteArray body = QByteArray(type, 4) + data;
+  out.append(body);
+  put_be32(out, chunk_crc(body));
+  return out;
+}
+
+// 90 bytes of MNG: an 8 x 8 header and a LOOP that runs 0x7FFFFFFF times over nothing.
+// The system's MNG reader spins on it for good.
+inline QByteArray endless_mng() {
+  QByteArray header;
+  for (const quint32 v : {8u, 8u, 1u, 0u, 0u, 0u, 0u}) put_be32(header, v);
+  QByteArray loop(1, '\0');
+  put_be32(loop, 0x7FFFFFFFu);
+  return QByteArray("\x8AMNG\r\n\x1A\n", 8) + png_chunk("MHDR", header) + png_chunk("LOOP", loop) +
+         png_chunk("ENDL", QByteArray(1, '\0')) + png_chunk("MEND", QByteArray());
+}
+
+// A progressive JPEG of side x side, three full-size components, and `scans` scans with
+// no data in them: the first a DC scan, the others the same AC band again. Each scan
+// makes the decoder walk every block of the picture, and it keeps every coefficient.
+inline QByteArray empty_scans_jpeg(int side, int scans) {
+  const auto segment = [](int marker, const QByteArray& body) {
+    QByteArray out;
+    out.append(char(0xFF)).append(char(marker));
+    out.append(char(((body.size() + 2) >> 8) & 0xFF)).append(char((body.size() + 2) & 0xFF));
+    return out + body;
+  };
+  QByteArray frame = QByteArray::fromHex("08");
+  for (int i = 0; i < 2; ++i) frame.append(char(side >> 8)).append(char(side & 0xFF));
+  frame.append(QByteArray::fromHex("03" "011100" "021100" "031100"));
+  QByteArray one_code = QByteArray::fromHex("01") + QByteArray(15, '\0') + QByteArray(1, '\0');
+  const QByteArray tables = QByteArray(1, '\0') + one_code + QByteArray(1, '\x10') + one_code;
+  QByteArray out = QByteArray::fromHex("FFD8");
+  out += segment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\x01'));
+  out += segment(0xC2, frame);
+  out += segment(0xC4, tables);
+  out += segment(0xDA, QByteArray::fromHex("03" "0100" "0200" "0300" "000000"));
+  for (int i = 1; i < scans; ++i) out += segment(0xDA, QByteArray::fromHex("01" "0100" "013F00"));
+  return out + QByteArray::fromHex("FFD9");
+}
+
+// 22 bytes of icns: one 16 x 16 RGB entry with six bytes of run-length data. The system's
+// icns reader hands back a picture it has mostly not written.
+inline QByteArray short_icns() {
+  return QByteArray("icns\0\0\0\x16is32\0\0\0\x0E", 16) + QByteArray(6, '\0');
+}
+
+// A grey PNG of side x side at one bit a pixel, all black: 33 KB that open as the
+// largest picture there is when `side` is 16384.
+inline QByteArray png_bomb(int side) {
+  const qsizetype row = 1 + side / 8;
+  const QByteArray raw(row * side, '\0');  // every row: filter 0, then zeros
+  const QByteArray deflated = qCompress(raw, 9).mid(4);  // a zlib stream, less Qt's length
+  QByteArray header;
+  put_be32(header, quint32(side));
+  put_be32(header, quint32(side));
+  header.append(QByteArray::fromHex("0100000000"));  // 1 bit, grey, no interlace
+  return QByteArray("\x89PNG\r\n\x1A\n", 8) + png_chunk("IHDR", header) +
+         png_chunk("IDAT", deflated) + png_chunk("IEND", QByteArray());
+}
+
+// A top-down 8-bit run-length BMP of 300 x 300 whose data ends the bitmap at once: every
+// pixel is left for the reader to decide.
+inline QByteArray top_down_rle8_ending_at_once() {
+  return bmp_file(300, -300, 8, 0, 1, QByteArray::fromHex("0001"));
+}
+
+// A file that starts as a JPEG (`head`) and is 100 GB long, almost all of it a hole.
+// Empty when the file system cannot hold it.
+inline QString sparse_file(const QDir& dir, const char* name, const QByteArray& head) {
+  const QString path = dir.filePath(QString::fromLatin1(name));
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(head) != head.size() ||
+      !f.resize(qint64(100) << 30))
+    return QString();
+  return path;
+}
+inline QByteArray jfif_head() {
+  return QByteArray::fromHex("FFD8FFE000104A46494600010100000100010000");
+}
+// The head of a 300 x 300 baseline JPEG up to its first scan's data.
+inline QByteArray jpeg_head_to_scan() {
+  const QByteArray whole = encoded(stripes(300, 300), "JPEG");
+  const qsizetype sos = whole.indexOf(QByteArray::fromHex("FFDA"));
+  return whole.left(sos + 2 + 12);
+}
+
+// One picture of an icon file: width x height at `bits` (8 or 32) a pixel, all `colour`.
+struct IconPicture {
+  int width, height, bits;
+  QRgb colour;
+};
+
+// An icon (type 1) or cursor (type 2) file holding the pictures in this order, each as a
+// bitmap with its mask.
+inline QByteArray icon_file(const std::vector<IconPicture>& pictures, int type = 1) {
+  std::vector<QByteArray> bodies;
+  for (const IconPicture& p : pictures) {
+    QByteArray body;
+    QDataStream out(&body, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint32(40) << qint32(p.width) << qint32(2 * p.height) << quint16(1)
+        << quint16(p.bits) << quint32(0) << quint32(0) << qint32(0) << qint32(0)
+        << quint32(p.bits == 8 ? 256 : 0) << quint32(0);
+    const qsizetype row = (qsizetype(p.width) * p.bits + 31) / 32 * 4;
+    if (p.bits == 8) {
+      out << quint32(p.colour & 0xFFFFFF);
+      for (int i = 1; i < 256; ++i) out << quint32(0);
+      body.append(QByteArray(row * p.height, '\0'));
+    } else {
+      QByteArray line;
+      for (int x = 0; x < p.width; ++x) {
+        line.append(char(qBlue(p.colour))).append(char(qGreen(p.colour)));
+        line.append(char(qRed(p.colour))).append(char(qAlpha(p.colour)));
+      }
+      for (int y = 0; y < p.height; ++y) body.append(line);
+    }
+    body.append(QByteArray((p.width + 31) / 32 * 4 * p.height, '\0'));  // mask: all shown
+    bodies.push_back(body);
+  }
+  QByteArray data;
+  QDataStream out(&data, QIODevice::WriteOnly);
+  out.setByteOrder(QDataStream::LittleEndian);
+  out << quint16(0) << quint16(type) << quint16(pictures.size());
+  quint32 offset = quint32(6 + 16 * pictures.size());
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const IconPicture& p = pictures[i];
+    out << quint8(p.width & 0xFF) << quint8(p.height & 0xFF) << quint8(0) << quint8(0)
+        << quint16(type == 1 ? 1 : 0) << quint16(type == 1 ? p.bits : 0)
+        << quint32(bodies[i].size()) << offset;
+    offset += quint32(bodies[i].size());
+  }
+  for (const QByteArray& body : bodies) data.append(body);
+  return data;
+}
+
 // Files no open may take in. Each `make` creates its thing in `dir` and returns its path.
 struct HostileFile {
   const char* name;
@@ -195,6 +349,13 @@ inline std::vector<HostileFile> hostile_files() {
       file("huge.ico", [] { return huge_icon(); }),
       file("random.jpg", [] { return random_bytes(4096); }),
       file("drawing.wmf", [] { return metafile(); }),
+      file("endless.mng", [] { return endless_mng(); }),
+      file("endless_mng.jpg", [] { return endless_mng(); }),
+      file("empty_scans_3000.jpg", [] { return empty_scans_jpeg(16384, 3000); }),
+      file("one_empty_scan.jpg", [] { return empty_scans_jpeg(16384, 1); }),
+      file("short.icns", [] { return short_icns(); }),
+      // Not made as a seed: the file is 100 GB long.
+      {"sparse_jpeg", [](const QDir& dir) { return sparse_file(dir, "sparse.jpg", jfif_head()); }},
       {"directory", [](const QDir& dir) {
          dir.mkdir(QStringLiteral("folder.bmp"));
          return dir.filePath(QStringLiteral("folder.bmp"));

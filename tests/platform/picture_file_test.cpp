@@ -5,15 +5,20 @@
 #include <QImageReader>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 
 #include "hostile_pictures.h"
+#include "platform/picture_decode.h"
 #include "platform/picture_file.h"
+#include "support/scripted_picture_wait.h"
 
 namespace zorvek {
 namespace {
@@ -172,7 +177,6 @@ TEST_F(PictureFile, FailedSaveLeavesExistingFilesAlone) {
 using testing::bmp_file;
 using testing::encoded;
 using testing::gif_file;
-using testing::PerturbedHeap;
 
 QSet<QRgb> colours_of(const QImage& image) {
   QSet<QRgb> out;
@@ -181,15 +185,16 @@ QSet<QRgb> colours_of(const QImage& image) {
   return out;
 }
 
-// Loads `path` twice, each time with fresh memory holding a different pattern.
+// Loads `path` twice, each time with the reader's fresh memory holding a different
+// pattern.
 std::pair<QImage, QImage> load_twice(const QString& path) {
   QImage first, second;
   {
-    PerturbedHeap heap(0x55);
+    testing::PerturbedReader heap(0x55);
     first = load_picture(path);
   }
   {
-    PerturbedHeap heap(0x33);
+    testing::PerturbedReader heap(0x33);
     second = load_picture(path);
   }
   return {first, second};
@@ -352,14 +357,18 @@ TEST_F(PictureFile, AnAnimationGivesItsFirstFrame) {
 
 TEST_F(PictureFile, TheAllocationLimitIsSetOnceAtStartUp) {
   EXPECT_EQ(QImageReader::allocationLimit(), kPictureAllocationLimitMb);
-  // Loading does not set it again: under a lower limit a larger picture stays out.
+  // Decoding does not set it again: under a lower limit a larger picture stays out. (The
+  // reader process sets the program's limit at its own start.)
   write_all(path("four_mb.bmp"), bmp_file(1024, 1024, 32));
+  QFile file(path("four_mb.bmp"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QImageReader::setAllocationLimit(1);
-  const QImage refused = load_picture(path("four_mb.bmp"));
+  const QImage refused = decode_picture(file, DecodeBudget{});
   const int limit_after = QImageReader::allocationLimit();
   set_picture_allocation_limit();
   EXPECT_TRUE(refused.isNull());
   EXPECT_EQ(limit_after, 1);
+  EXPECT_EQ(decode_picture(file, DecodeBudget{}).size(), QSize(1024, 1024));
   EXPECT_EQ(load_picture(path("four_mb.bmp")).size(), QSize(1024, 1024));
 }
 
@@ -373,6 +382,365 @@ TEST_F(PictureFile, KeepsThePictureAsStoredWhateverItsOrientationTag) {
   turning.setAutoTransform(true);
   ASSERT_EQ(turning.read().size(), QSize(2, 4));  // the tag is there
   EXPECT_EQ(load_picture(path("turned.tif")).size(), QSize(4, 2));
+}
+
+// Hostile pictures made apart from the fuzz corpus: each froze the program, took
+// gigabytes or showed memory that was never the file's.
+
+// The resident memory of this process.
+qint64 resident_bytes() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// Whether decode_picture refuses the file in `path` without taking more than 256 MiB
+// beyond what this process holds: in a forked process that may take 20 s of CPU, so a
+// decoder that spins ends the child, not the test.
+bool refused_in_a_process_of_its_own(const QString& path) {
+  const qint64 base = resident_bytes();
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const rlimit cpu{20, 20};
+    setrlimit(RLIMIT_CPU, &cpu);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) _exit(3);
+    _exit(decode_picture(file, DecodeBudget{}).isNull() ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return false;
+  EXPECT_LT(qint64(usage.ru_maxrss) * 1024, base + (qint64(256) << 20));
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(PictureFile, PicturesThatFreezeOrFloodTheDecodersAreRefusedByContent) {
+  EXPECT_EQ(testing::endless_mng().size(), 90);
+  EXPECT_EQ(testing::short_icns().size(), 22);
+  const struct {
+    const char* name;
+    QByteArray data;
+  } cases[] = {
+      // The system's MNG reader spins on its LOOP for good, whatever the name.
+      {"endless.mng", testing::endless_mng()},
+      {"endless_mng.jpg", testing::endless_mng()},
+      // 16384 x 16384, progressive: 3000 scans walk the whole picture 3000 times; one
+      // scan still needs 1.5 GiB of coefficients beside the 1 GiB picture.
+      {"3000 empty scans.jpg", testing::empty_scans_jpeg(16384, 3000)},
+      {"one empty scan.jpg", testing::empty_scans_jpeg(16384, 1)},
+      // The same, with a second frame header of 8 x 8 after the scans: the decoder sets
+      // up for the first.
+      {"a second, smaller frame header",
+       testing::empty_scans_jpeg(16384, 2).chopped(2) +
+           QByteArray::fromHex("FFC2" "0011" "08" "0008" "0008" "03" "011100" "021100" "031100"
+                               "FFD9")},
+      // The same with stray bytes after the start-of-image marker, which the decoder skips.
+      {"stray bytes after the start",
+       testing::empty_scans_jpeg(16384, 1).insert(2, "\x00\x01\x01", 3)},
+      // The icns reader leaves most of its picture unwritten.
+      {"short.icns", testing::short_icns()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_all(path("hostile"), c.data);
+    EXPECT_TRUE(load_picture(path("hostile")).isNull());
+    // Refused by the decode itself, before it takes memory, not by the reader's limits.
+    EXPECT_TRUE(refused_in_a_process_of_its_own(path("hostile")));
+  }
+}
+
+TEST_F(PictureFile, AMultiScanJpegIsTakenWhileItsWorkAndMemoryStayBounded) {
+  // Scans times pixels: up to 2^34 (64 scans of the largest picture).
+  write_all(path("many_scans.jpg"), testing::empty_scans_jpeg(512, 100));
+  const QImage image = load_picture(path("many_scans.jpg"));
+  EXPECT_EQ(image.size(), QSize(512, 512));
+  write_all(path("too_many_scans.jpg"), testing::empty_scans_jpeg(1024, (1 << 14) + 1));
+  EXPECT_TRUE(load_picture(path("too_many_scans.jpg")).isNull());
+
+  // 2048 x 2048: 16 MiB of picture and 24 MiB of coefficients (three full components).
+  write_all(path("one_scan.jpg"), testing::empty_scans_jpeg(2048, 1));
+  const qint64 need = (qint64(16) << 20) + (qint64(24) << 20);
+  {
+    testing::ReadLimits limits({.decode_bytes = need - 1});
+    EXPECT_TRUE(load_picture(path("one_scan.jpg")).isNull());
+  }
+  testing::ReadLimits limits({.decode_bytes = need});
+  EXPECT_EQ(load_picture(path("one_scan.jpg")).size(), QSize(2048, 2048));
+}
+
+// A file read through this keeps how far into it anything was read.
+class CountingFile : public QIODevice {
+ public:
+  explicit CountingFile(const QString& path) : file_(path) {
+    file_.open(QIODevice::ReadOnly);
+    open(QIODevice::ReadOnly);
+  }
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return file_.size(); }
+  qint64 furthest_read() const { return furthest_; }
+
+ protected:
+  qint64 readData(char* data, qint64 max) override {
+    if (file_.pos() != pos() && !file_.seek(pos())) return -1;
+    const qint64 n = file_.read(data, max);
+    if (n > 0) furthest_ = std::max(furthest_, pos() + n);
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QFile file_;
+  qint64 furthest_ = 0;
+};
+
+TEST_F(PictureFile, AHugeFileIsReadNoFurtherThanItsPictureCanNeed) {
+  constexpr qint64 kHeaders = qint64(32) << 20;
+  const struct {
+    const char* name;
+    QByteArray head;
+    qint64 most_read;
+  } cases[] = {
+      // Nothing says the size: only what headers may take is read.
+      {"a JFIF header, then nothing", testing::jfif_head(), kHeaders},
+      // 300 x 300: headers and 16 bytes a pixel.
+      {"a whole header up to the first scan, then nothing", testing::jpeg_head_to_scan(),
+       kHeaders + 300 * 300 * 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString sparse = testing::sparse_file(QDir(dir.path()), "sparse.jpg", c.head);
+    if (sparse.isEmpty()) GTEST_SKIP() << "this file system cannot hold a 100 GB file";
+    EXPECT_TRUE(load_picture(sparse).isNull());
+    CountingFile file(sparse);
+    EXPECT_TRUE(decode_picture(file, DecodeBudget{}).isNull());
+    EXPECT_LE(file.furthest_read(), c.most_read);
+  }
+}
+
+TEST_F(PictureFile, ATiffWhoseDirectoryComesAfterItsPixelsLoads) {
+  // The TIFF writer puts the directory after the pixels: 3400 x 3400 x 3 bytes, past
+  // the 32 MiB that other formats' headers get.
+  const QImage picture = testing::stripes(3400, 3400);
+  ASSERT_TRUE(picture.save(path("late_directory.tif"), "TIFF"));
+  QFile file(path("late_directory.tif"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  ASSERT_GT(qFromLittleEndian<quint32>(file.read(8).constData() + 4), quint32(32) << 20);
+  EXPECT_EQ(load_picture(path("late_directory.tif")), picture);
+}
+
+TEST_F(PictureFile, APictureIsRefusedWhenTheMemoryItNeedsIsNotFree) {
+  // 33 KB that open as the largest picture there is.
+  const QByteArray bomb = testing::png_bomb(16384);
+  EXPECT_LT(bomb.size(), 34 * 1024);
+  write_all(path("bomb.png"), bomb);
+  {
+    // The reader's 1-bit picture and its 1 GiB copy, and the program's 1 GiB.
+    testing::ReadLimits limits({.available_bytes = qint64(2) << 30});
+    EXPECT_TRUE(load_picture(path("bomb.png")).isNull());
+  }
+  // 2048 x 2048: 512 KiB at one bit a pixel, 16 MiB converted, 16 MiB for the program.
+  write_all(path("small_bomb.png"), testing::png_bomb(2048));
+  const qint64 need = (qint64(512) << 10) + (qint64(32) << 20);
+  {
+    testing::ReadLimits limits({.available_bytes = need - 1});
+    EXPECT_TRUE(load_picture(path("small_bomb.png")).isNull());
+  }
+  testing::ReadLimits limits({.available_bytes = need});
+  const QImage image = load_picture(path("small_bomb.png"));
+  ASSERT_EQ(image.size(), QSize(2048, 2048));
+  EXPECT_EQ(colours_of(image), QSet<QRgb>{0xFF000000u});
+}
+
+TEST_F(PictureFile, NoPixelComesFromAnywhereButTheFile) {
+  const struct {
+    const char* name;
+    QByteArray data;
+    QSet<QRgb> colours;  // empty: refused
+  } cases[] = {
+      {"22-byte icns", testing::short_icns(), {}},
+      {"top-down rle8 that ends at once", testing::top_down_rle8_ending_at_once(),
+       {testing::kBmpPalette0}},
+      {"bottom-up rle8 that ends at once",
+       bmp_file(300, 300, 8, 0, 1, QByteArray::fromHex("0001")), {testing::kBmpPalette0}},
+      {"top-down rle8, one run, then the end",
+       bmp_file(300, -300, 8, 0, 1, QByteArray::fromHex("0a010001")),
+       {testing::kBmpPalette0, testing::kBmpPalette1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_all(path("partial"), c.data);
+    const auto [first, second] = load_twice(path("partial"));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(colours_of(first), c.colours);
+  }
+}
+
+// Every input the fuzz targets keep: each loads or is refused, alike under two fills
+// of the reader's fresh memory.
+TEST_F(PictureFile, EveryKeptFuzzInputGivesTheSameUnderTwoHeapFills) {
+  if (kAddressSanitizer)
+    GTEST_SKIP() << "the address sanitizer's heap takes no fill; the fuzz replay covers these";
+  // As on a machine with 512 MiB free, whatever this one has: the largest pictures are
+  // refused before they are decoded.
+  testing::ReadLimits limits({.available_bytes = qint64(512) << 20});
+  int files = 0;
+  for (const char* folder : {"fuzz/corpus/load", "fuzz/crashes/load"}) {
+    const QDir dir(QStringLiteral(ZORVEK_SOURCE_DIR "/") + QLatin1String(folder));
+    for (const QString& name : dir.entryList(QDir::Files)) {
+      SCOPED_TRACE(name.toStdString());
+      const auto [first, second] = load_twice(dir.filePath(name));
+      EXPECT_EQ(first, second);
+      ++files;
+    }
+  }
+  EXPECT_GT(files, 50);
+}
+
+TEST_F(PictureFile, AnIconFileOpensAtItsLargestPicture) {
+  using testing::IconPicture;
+  constexpr QRgb red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu, grey = 0xFF808080u;
+  const struct {
+    const char* name;
+    std::vector<IconPicture> pictures;
+    int type;
+    QSize size;
+    QRgb colour;
+  } cases[] = {
+      {"the most pixels, then the deepest",
+       {{16, 16, 32, red}, {48, 48, 8, green}, {48, 48, 32, blue}, {32, 32, 32, grey}}, 1,
+       {48, 48}, blue},
+      {"the first of two alike", {{48, 48, 32, blue}, {48, 48, 32, red}}, 1, {48, 48}, blue},
+      {"more pixels beat more bits", {{48, 48, 8, green}, {64, 16, 32, red}}, 1, {48, 48}, green},
+      {"the largest last", {{16, 16, 32, red}, {24, 24, 32, grey}, {256, 256, 32, blue}}, 1,
+       {256, 256}, blue},
+      {"a cursor file", {{16, 16, 32, red}, {32, 32, 32, blue}}, 2, {32, 32}, blue},
+      {"one picture", {{20, 10, 32, grey}}, 1, {20, 10}, grey},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_all(path("icons.ico"), testing::icon_file(c.pictures, c.type));
+    const QImage image = load_picture(path("icons.ico"));
+    ASSERT_EQ(image.size(), c.size);
+    EXPECT_EQ(colours_of(image), QSet<QRgb>{c.colour});
+  }
+}
+
+// The reader process, through the stand-in reader: the program takes its answer only
+// when the whole of it is in the stream's form, and bounds what it may do.
+
+TEST_F(PictureFile, TheReadersAnswerIsTakenOnlyWhenWhole) {
+  write_all(path("any.bmp"), bmp_file(3, 2));
+  const struct {
+    const char* mode;
+    bool taken;
+  } cases[] = {
+      {"good", true},       {"short", false},   {"long", false},  {"bad_magic", false},
+      {"too_wide", false},  {"indexed", false}, {"fails", false}, {"crash", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    testing::FakeReader reader(c.mode);
+    const QImage image = load_picture(path("any.bmp"));
+    EXPECT_EQ(!image.isNull(), c.taken);
+    if (c.taken) {
+      ASSERT_EQ(image.size(), QSize(3, 2));
+      EXPECT_EQ(image.format(), QImage::Format_RGB32);
+      EXPECT_EQ(image.pixel(0, 0), 0xFF102030u);
+      EXPECT_EQ(image.pixel(2, 1), 0xFF000000u);
+    }
+  }
+}
+
+TEST_F(PictureFile, TheReaderReadsTheFileTheProgramOpened) {
+  write_all(path("named.bmp"), QByteArray("\x41\x42\x43\xFF rest", 9));
+  testing::FakeReader reader("file");
+  const QImage image = load_picture(path("named.bmp"));
+  ASSERT_EQ(image.size(), QSize(1, 1));
+  EXPECT_EQ(image.pixel(0, 0), 0xFF434241u);
+  // What is no regular file never reaches the reader.
+  EXPECT_TRUE(load_picture(dir_.path()).isNull());
+}
+
+TEST_F(PictureFile, TheReaderRunsUnderLimitsOfTimeMemoryAndCoreFiles) {
+  write_all(path("any.bmp"), bmp_file(3, 2));
+  testing::FakeReader reader("limits");
+  testing::ReadLimits limits({.time_ms = 7000, .decode_bytes = qint64(100) << 20});
+  const QImage image = load_picture(path("any.bmp"));
+  ASSERT_EQ(image.size(), QSize(3, 1));
+  // Its program (256 MiB) and the decode; none under the address sanitizer, which
+  // reserves more than any such limit.
+  const auto value = [&](int x) { return image.pixel(x, 0) & 0xFFFFFFu; };
+  EXPECT_EQ(value(0), kAddressSanitizer ? 0u : 256u + 100u);
+  EXPECT_EQ(value(1), 7u + 2u);
+  EXPECT_EQ(value(2), 0u);
+}
+
+// The processes this one has started and not yet reaped.
+QList<qint64> children() {
+  QFile list(QStringLiteral("/proc/self/task/%1/children").arg(::getpid()));
+  QList<qint64> out;
+  if (!list.open(QIODevice::ReadOnly)) return out;
+  for (const QByteArray& pid : list.readAll().split(' '))
+    if (!pid.trimmed().isEmpty()) out.append(pid.trimmed().toLongLong());
+  return out;
+}
+
+bool gone(qint64 pid) { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+
+TEST_F(PictureFile, AReaderThatDoesNotAnswerIsKilledWhenItsTimeRunsOut) {
+  write_all(path("any.bmp"), bmp_file(3, 2));
+  testing::FakeReader reader("hang");
+  testing::ReadLimits limits({.time_ms = 100});
+  testing::ScriptedPictureWait wait;
+  QList<qint64> seen;
+  wait.on_question = [&] { seen = children(); };
+  EXPECT_TRUE(load_picture(path("any.bmp")).isNull());
+  EXPECT_GE(wait.asked, 1);
+  EXPECT_EQ(wait.finishes, 1);
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_TRUE(gone(seen[0]));
+}
+
+TEST_F(PictureFile, ACancelStopsTheReadAndItsProcess) {
+  write_all(path("any.bmp"), bmp_file(3, 2));
+  {
+    testing::FakeReader reader("hang");
+    testing::ScriptedPictureWait wait(3);
+    QList<qint64> seen;
+    wait.on_question = [&] { seen = children(); };
+    EXPECT_TRUE(load_picture(path("any.bmp")).isNull());
+    EXPECT_EQ(wait.asked, 3);
+    EXPECT_EQ(wait.finishes, 1);
+    EXPECT_EQ(wait.paths, QStringList(3, path("any.bmp")));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(gone(seen[0]));
+  }
+  // The first question comes before the reader is waited on: a cancel there stops even
+  // a read that would be quick.
+  testing::ScriptedPictureWait wait(1);
+  EXPECT_TRUE(load_picture(path("any.bmp")).isNull());
+  EXPECT_EQ(wait.asked, 1);
+  EXPECT_EQ(wait.finishes, 1);
+}
+
+TEST_F(PictureFile, AReaderThatTakesTooMuchMemoryGivesNothing) {
+  write_all(path("any.bmp"), bmp_file(3, 2));
+  testing::FakeReader reader("hog");
+  testing::ReadLimits limits({.decode_bytes = qint64(1) << 20});
+  EXPECT_TRUE(load_picture(path("any.bmp")).isNull());
+  EXPECT_TRUE(children().isEmpty());
+}
+
+TEST_F(PictureFile, WithoutAReaderNothingOpens) {
+  write_all(path("any.bmp"), bmp_file(3, 2));
+  const QString reader = picture_reader();
+  set_picture_reader(path("no_such_reader"));
+  const QImage image = load_picture(path("any.bmp"));
+  set_picture_reader(reader);
+  EXPECT_TRUE(image.isNull());
+  EXPECT_EQ(load_picture(path("any.bmp")).size(), QSize(3, 2));
 }
 
 }  // namespace

@@ -1504,6 +1504,7 @@ int main(int argc, char** argv) {
   {
     QApplication app(argc, argv);
     set_picture_allocation_limit();
+    set_picture_reader(QStringLiteral(ZORVEK_TEST_PICTURE_READER));
     QApplication::setApplicationName(QStringLiteral("zorvek"));
     QApplication::setFont(program_font());
     QApplication::setFont(control_font(), "QWidget");

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   zorvek::set_picture_allocation_limit();
+  zorvek::set_picture_reader(QStringLiteral(ZORVEK_TEST_PICTURE_READER));
   QGuiApplication::setFont(zorvek::program_font());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

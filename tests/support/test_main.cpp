@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   zorvek::set_picture_allocation_limit();
+  zorvek::set_picture_reader(QStringLiteral(ZORVEK_TEST_PICTURE_READER));
   QApplication::setFont(zorvek::program_font());
   QApplication::setFont(zorvek::control_font(), "QWidget");
   ::testing::InitGoogleTest(&argc, argv);
