@@ -40,6 +40,7 @@ struct FontSpec {
   bool strikeout = false;
   // Pixel size used for drawing: points x 96 / 72, rounded half to even, at least 1.
   int pixel_size() const;
+  bool operator==(const FontSpec&) const = default;
 };
 
 struct PenState {

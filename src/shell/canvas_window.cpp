@@ -6,11 +6,8 @@
 #include "platform/geometry.h"
 #include "platform/numbers.h"
 #include "text/text_box.h"
-#include "text/text_commit.h"
-#include "text/text_settings.h"
-#include "tools/canvas_pointer.h"
-#include "tools/pen_settings_tick.h"
-#include "tools/tool_palette.h"
+#include "shell/canvas_pointer.h"
+#include "shell/pen_settings_tick.h"
 #include "shell/workspace.h"
 
 namespace zorvek {
@@ -29,7 +26,8 @@ CanvasWindow::CanvasWindow(Workspace& ws)
     : Form(QStringLiteral("mine_form"),
            QStringLiteral("     backgrond      (  click right for see tool bar )"),
            FrameKind::fixed_tool, QSize(kClientWidth, kClientHeight)),
-      ws_(ws) {
+      ws_(ws),
+      state_(ws.tool_state()) {
   set_closable(false);
 
   paint_bord_ = new CanvasView(&ws_.stack().canvas, this);
@@ -82,10 +80,7 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   label2_->resize(9, 9);
   label2_->hide();
   place_text_box();
-  align_ = new QLineEdit(QStringLiteral("0"), this);
-  align_->setObjectName(QStringLiteral("aling"));
-  align_->setGeometry(520, 48, 25, 19);
-  align_->hide();
+  show_tool_state(ToolField::text);
   connect_text_box();
 
   copy_overlay_ = new CopyFrame(paint_bord_->client());
@@ -99,7 +94,7 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   copy_resize_->resize(9, 9);
   copy_resize_->hide();
   place_copy_frame();
-  copy_save_ = new PictureBox(QStringLiteral("copy_save"), &copy_holder_.image, this);
+  copy_save_ = new PictureBox(QStringLiteral("copy_save"), &state_.copy_holder().image, this);
   copy_save_->move(568, 0);
   copy_save_->hide();
   connect_copy_frame();
@@ -111,7 +106,10 @@ CanvasWindow::CanvasWindow(Workspace& ws)
     show_target_frame_only();
   });
   // Only the user's click on "resize layers" toggles the move tool.
-  connect(resize_, &QCheckBox::clicked, this, [this] { ws_.tools().get()->toggle_move_tool(); });
+  connect(resize_, &QCheckBox::clicked, this, [this] { ws_.toggle_move_tool(); });
+  connect(resize_, &QCheckBox::toggled, this, [this](bool on) { ws_.set_frame_edit_mode(on); });
+  connect(&state_, &ToolState::changed, this, [this](ToolField what) { show_tool_state(what); });
+  connect(&ws_.document(), &Document::restored, this, [this] { show_restored_picture(); });
   pointer_ = new CanvasPointer(ws_, *this);
   connect(paint_bord_, &CanvasView::mouse_down, pointer_, &CanvasPointer::mouse_down);
   connect(paint_bord_, &CanvasView::mouse_move, pointer_, &CanvasPointer::mouse_move);
@@ -124,16 +122,51 @@ CanvasWindow::CanvasWindow(Workspace& ws)
 }
 
 void CanvasWindow::load() {
-  move_to(0, ws_.tools().get()->outer_height());
+  move_to(0, ws_.palette_height());
   // The layers panel holds the target selector that ours mirrors.
-  LayersPanel* layers = ws_.layers().get();
+  ws_.layers().get();
   layout_canvas(outer_width(), outer_height());
   for (auto& slot : ws_.stack().layer_slots) slot.bitmap.pen.font.size_points = 10;
   // Seats the handles at the frames' corners without moving any frame.
   for (auto& slot : ws_.stack().layer_slots) move_frame(0, 0, 0, 0, slot.frame, slot.handle);
   place_frames();
-  layer_c_->setCurrentIndex(layers->layer_c()->currentIndex());
+  layer_c_->setCurrentIndex(state_.target_index());
   ws_.compose();
+}
+
+void CanvasWindow::show_tool_state(ToolField what) {
+  switch (what) {
+    case ToolField::target:
+      if (layer_c_->currentIndex() != state_.target_index()) {
+        // As the selector's own change: the frame shown follows the target.
+        layer_c_->setCurrentIndex(state_.target_index());
+      }
+      break;
+    case ToolField::frame_edit:
+      if (resize_->isChecked() != state_.frame_edit()) resize_->setChecked(state_.frame_edit());
+      break;
+    case ToolField::text:
+      label1_->set_caption(state_.text().text);
+      label1_->set_font_spec(state_.text().box_font);
+      label1_->set_format(state_.text().format);
+      break;
+    case ToolField::text_box:
+      place_text_box();
+      break;
+    case ToolField::copy_frame:
+      place_copy_frame();
+      break;
+    default:
+      break;
+  }
+}
+
+void CanvasWindow::show_restored_picture() {
+  const QSize canvas_outer = ws_.stack().canvas.outer_size();
+  const QSize window = canvas_outer + QSize(kCanvasWindowExtraWidth, kCanvasWindowExtraHeight);
+  if (QSize(outer_width(), outer_height()) != window) set_outer_size(window.width(), window.height());
+  paint_bord_->refresh();
+  place_frames();
 }
 
 void CanvasWindow::layout_canvas(int width, int height) {
@@ -165,19 +198,23 @@ bool CanvasWindow::bring_back_layer_frame(int k) {
 }
 
 bool CanvasWindow::bring_back_text_box() {
-  if (!bring_back_frame(ws_.stack().canvas.area(), text_box_, text_handle_)) return false;
-  place_text_box();
+  Frame box = state_.text_box();
+  Handle handle = state_.text_handle();
+  if (!bring_back_frame(ws_.stack().canvas.area(), box, handle)) return false;
+  state_.set_text_box(box, handle);
   return true;
 }
 
 bool CanvasWindow::bring_back_copy_frame() {
-  if (!bring_back_frame(ws_.stack().canvas.area(), copy_frame_, copy_handle_)) return false;
-  place_copy_frame();
+  Frame frame = state_.copy_frame();
+  Handle handle = state_.copy_handle();
+  if (!bring_back_frame(ws_.stack().canvas.area(), frame, handle)) return false;
+  state_.set_copy_frame(frame, handle);
   return true;
 }
 
 void CanvasWindow::fit_to_canvas(QSize canvas_outer) {
-  move_to(0, ws_.tools().get()->outer_height());
+  move_to(0, ws_.palette_height());
   paint_bord_->refresh();
   x_y_->move(x_y_->x(), canvas_outer.height());
   layer_c_->move(layer_c_->x(), canvas_outer.height());
@@ -201,7 +238,7 @@ void CanvasWindow::place_frames() {
 }
 
 void CanvasWindow::show_target_frame_only() {
-  const int target = ws_.target_index();
+  const int target = state_.target_index();
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     const bool shown = resize_->isChecked() && target == k - 1;
     set_shown(frame_label(k), shown);
@@ -245,14 +282,18 @@ void CanvasWindow::end_frame_edit() {
   // Set as the program sets it, so the move tool is not toggled back; then the move
   // tool goes off, leaving no tool selected.
   ws_.set_frame_edit_mode(false);
-  ToolPalette* tools = ws_.tools().get();
-  if (tools->selected(Tool::move)) tools->toggle_move_tool();
+  if (state_.selected(Tool::move)) ws_.toggle_move_tool();
 }
 
 void CanvasWindow::place_text_box() {
-  const Frame& b = text_box_;
+  const Frame& b = state_.text_box();
   label1_->setGeometry(pixel_rect(b.left, b.top, b.width, b.height));
-  label2_->move(pixel_coord(text_handle_.left), pixel_coord(text_handle_.top));
+  label2_->move(pixel_coord(state_.text_handle().left), pixel_coord(state_.text_handle().top));
+}
+
+void CanvasWindow::show_text_box(bool shown) {
+  set_shown(label1_, shown);
+  set_shown(label2_, shown);
 }
 
 void CanvasWindow::connect_text_box() {
@@ -263,14 +304,16 @@ void CanvasWindow::connect_text_box() {
   // Dragging moves only the overlay: nothing on the canvas changes, so nothing recomposes.
   connect(label1_, &PointerLabel::pointer_move, this, [this](int button, int x, int y) {
     if (button == 1) {
-      move_frame(float(x), float(y), text_grab_.x, text_grab_.y, text_box_, text_handle_);
-      place_text_box();
+      Frame box = state_.text_box();
+      Handle handle = state_.text_handle();
+      move_frame(float(x), float(y), text_grab_.x, text_grab_.y, box, handle);
+      state_.set_text_box(box, handle);
     }
     // Keeps the layer fonts at the frames' current scales before any commit.
-    ws_.text_settings().get()->apply_text_font();
+    ws_.apply_text_font();
   });
   connect(label1_, &PointerLabel::pointer_double_click, this, [this](int button) {
-    if (button == 1) commit_text(ws_);
+    if (button == 1) ws_.commit_text();
   });
   connect(label1_, &PointerLabel::pointer_up, this, [this] { bring_back_text_box(); });
 
@@ -279,23 +322,26 @@ void CanvasWindow::connect_text_box() {
   connect(label2_, &PointerLabel::pointer_double_click, this, grab_handle);
   connect(label2_, &PointerLabel::pointer_move, this, [this](int button, int x, int y) {
     if (button != 1) return;
-    resize_frame(float(x), float(y), text_handle_grab_.x, text_handle_grab_.y, text_box_,
-                 text_handle_);
-    place_text_box();
+    Frame box = state_.text_box();
+    Handle handle = state_.text_handle();
+    resize_frame(float(x), float(y), text_handle_grab_.x, text_handle_grab_.y, box, handle);
+    state_.set_text_box(box, handle);
   });
   // Re-seats the handle 10 pixels in from the box's corner, and brings back a box the
   // drag left out of reach.
   connect(label2_, &PointerLabel::pointer_up, this, [this] {
-    move_frame(0, 0, 0, 0, text_box_, text_handle_);
-    place_text_box();
+    Frame box = state_.text_box();
+    Handle handle = state_.text_handle();
+    move_frame(0, 0, 0, 0, box, handle);
+    state_.set_text_box(box, handle);
     bring_back_text_box();
   });
 }
 
 void CanvasWindow::place_copy_frame() {
-  const Frame& f = copy_frame_;
+  const Frame& f = state_.copy_frame();
   copy_overlay_->set_frame_geometry(pixel_rect(f.left, f.top, f.width, f.height));
-  copy_resize_->move(pixel_coord(copy_handle_.left), pixel_coord(copy_handle_.top));
+  copy_resize_->move(pixel_coord(state_.copy_handle().left), pixel_coord(state_.copy_handle().top));
 }
 
 void CanvasWindow::show_copy_frame(bool shown) {
@@ -315,18 +361,22 @@ void CanvasWindow::connect_copy_frame() {
   // preview is redrawn only when the held picture or the frame's size changed.
   connect(copy_overlay_, &CopyFrame::pointer_move, this, [this](int button, int x, int y) {
     if (button == 1) {
-      move_copy_frame(float(x), float(y), grab_.x, grab_.y, copy_frame_, copy_handle_);
-      place_copy_frame();
+      Frame frame = state_.copy_frame();
+      Handle handle = state_.copy_handle();
+      move_copy_frame(float(x), float(y), grab_.x, grab_.y, frame, handle);
+      state_.set_copy_frame(frame, handle);
       ws_.compose();
     }
-    copy_overlay_->preview(copy_holder_);
+    copy_overlay_->preview(state_.copy_holder());
   });
   connect(copy_resize_, &PointerLabel::pointer_move, this, [this](int button, int x, int y) {
     if (button != 1) return;
-    resize_copy_frame(float(x), float(y), grab_.x, grab_.y, copy_frame_, copy_handle_);
-    place_copy_frame();
+    Frame frame = state_.copy_frame();
+    Handle handle = state_.copy_handle();
+    resize_copy_frame(float(x), float(y), grab_.x, grab_.y, frame, handle);
+    state_.set_copy_frame(frame, handle);
     ws_.compose();
-    copy_overlay_->preview(copy_holder_);
+    copy_overlay_->preview(state_.copy_holder());
   });
   // A drag that left the frame out of reach brings it back when it ends.
   connect(copy_overlay_, &CopyFrame::pointer_up, this, [this] {
@@ -334,23 +384,24 @@ void CanvasWindow::connect_copy_frame() {
   });
   connect(copy_resize_, &PointerLabel::pointer_up, this, [this] {
     if (bring_back_copy_frame()) ws_.compose();
-    copy_overlay_->preview(copy_holder_);
+    copy_overlay_->preview(state_.copy_holder());
   });
   connect(copy_overlay_->command1(), &QPushButton::clicked, this, [this] { copy_command(); });
   connect(copy_overlay_->command2(), &QPushButton::clicked, this, [this] { paste_command(); });
 }
 
 void CanvasWindow::copy_command() {
-  if (const int k = ws_.target_slot())
-    copy_region(ws_.stack().slot(k).bitmap, copy_frame_, copy_holder_);
+  if (const int k = state_.target_slot())
+    copy_region(ws_.stack().slot(k).bitmap, state_.copy_frame(), state_.copy_holder());
+  state_.held_copy_changed();
   copy_save_->refresh();
-  copy_overlay_->preview(copy_holder_);
+  copy_overlay_->preview(state_.copy_holder());
   ws_.compose();
 }
 
 void CanvasWindow::paste_command() {
-  if (const int k = ws_.target_slot())
-    paste_region(ws_.stack().slot(k).bitmap, copy_frame_, copy_holder_);
+  if (const int k = state_.target_slot())
+    paste_region(ws_.stack().slot(k).bitmap, state_.copy_frame(), state_.copy_holder());
   ws_.compose();
 }
 
@@ -358,7 +409,7 @@ void CanvasWindow::toggle_position() {
   if (top() >= 80)
     set_top(13);  // 13 1/3 pixels in layout units, in whole pixels
   else
-    set_top(ws_.tools().get()->outer_height());
+    set_top(ws_.palette_height());
   if (left() != 0) set_left(0);
 }
 

@@ -17,6 +17,7 @@
 #include "shell/canvas_view.h"
 #include "model/layer_stack.h"
 #include "model/picture_size.h"
+#include "model/tool_state.h"
 
 namespace zorvek {
 
@@ -50,23 +51,19 @@ class CanvasWindow : public Form {
   PointerLabel* handle_label(int k) const { return handles_[std::size_t(k - 1)]; } // resizelayer_k
   CanvasPointer* pointer() const { return pointer_; }
 
-  // The canvas text box `Label1` and its handle `Label2`, and the hidden alignment code
-  // `aling` that the text settings write and the text renderers read.
+  // The canvas text box `Label1` and its handle `Label2`, placed from the tool state's
+  // text box (which keeps its fractions) rounded, showing the text settings' caption,
+  // font and alignment.
   TextBox* label1() const { return label1_; }
   PointerLabel* label2() const { return label2_; }
-  QLineEdit* align_code() const { return align_; }
-  // The text box and its handle in canvas pixels: they keep their fractions, the labels
-  // are placed from them rounded.
-  const Frame& text_box() const { return text_box_; }
-  const Handle& text_handle() const { return text_handle_; }
+  const Frame& text_box() const { return state_.text_box(); }
+  const Handle& text_handle() const { return state_.text_handle(); }
+  void show_text_box(bool shown);
   // Where the last press on the text box, and on its handle, landed inside it: a pair of
   // its own each, apart from the one the layer frames share.
   GrabPoint text_grab() const { return text_grab_; }
   GrabPoint text_handle_grab() const { return text_handle_grab_; }
   void place_text_box();
-
-  // The layers panel's selector changed: ours follows it.
-  void mirror_target(int index) { layer_c_->setCurrentIndex(index); }
 
   // Places frame k and its handle from the model's geometry, rounded.
   void place_frame(int k);
@@ -79,14 +76,14 @@ class CanvasWindow : public Form {
 
   // The copy frame `coy_picture` with its buttons, its handle `copy_resize` and the
   // hidden holder `copy_save`. A press on the frame or its handle stores the grab point
-  // above. Frame and handle are kept in canvas pixels with their fractions; the widgets
-  // are placed from them rounded.
+  // above. Frame, handle and holder are the tool state's; the widgets are placed from the
+  // frame and handle rounded.
   CopyFrame* copy_overlay() const { return copy_overlay_; }
   PointerLabel* copy_resize() const { return copy_resize_; }
   PictureBox* copy_save() const { return copy_save_; }
-  const Frame& copy_frame() const { return copy_frame_; }
-  const Handle& copy_handle() const { return copy_handle_; }
-  const CopyHolder& copy_holder() const { return copy_holder_; }
+  const Frame& copy_frame() const { return state_.copy_frame(); }
+  const Handle& copy_handle() const { return state_.copy_handle(); }
+  const CopyHolder& copy_holder() const { return state_.copy_holder(); }
   void place_copy_frame();
   // Shows or hides the copy frame and its handle.
   void show_copy_frame(bool shown);
@@ -100,7 +97,12 @@ class CanvasWindow : public Form {
   PollTimer* timer1() const { return timer1_; }
 
  private:
+  // The controls and overlays follow the tool state and the document.
+  void show_tool_state(ToolField what);
+  void show_restored_picture();
+
   Workspace& ws_;
+  ToolState& state_;
   CanvasView* paint_bord_ = nullptr;
   QLabel* x_y_ = nullptr;
   QComboBox* layer_c_ = nullptr;
@@ -120,9 +122,6 @@ class CanvasWindow : public Form {
   CopyFrame* copy_overlay_ = nullptr;
   PointerLabel* copy_resize_ = nullptr;
   PictureBox* copy_save_ = nullptr;
-  Frame copy_frame_ = kCopyFrameStart;
-  Handle copy_handle_ = kCopyHandleStart;
-  CopyHolder copy_holder_;
 
   // Dragging frame k moves its layer, dragging its handle resizes it, a double-click on
   // the frame ends frame-edit mode.
@@ -134,9 +133,6 @@ class CanvasWindow : public Form {
   void connect_text_box();
   TextBox* label1_ = nullptr;
   PointerLabel* label2_ = nullptr;
-  QLineEdit* align_ = nullptr;
-  Frame text_box_{136, 8, 169, 63};
-  Handle text_handle_{296, 64};
   GrabPoint text_grab_;
   GrabPoint text_handle_grab_;
 

@@ -6,13 +6,14 @@
 #include "effects/effects_window.h"
 #include "layers/layers_panel.h"
 #include "layers/preview_window.h"
-#include "text/text_settings.h"
-#include "tools/set_brush.h"
-#include "tools/tool_palette.h"
 #include "shell/canvas_window.h"
-#include "tools/colour_palette.h"
 #include "shell/main_window.h"
 #include "shell/new_picture_dialog.h"
+#include "text/text_commit.h"
+#include "text/text_settings.h"
+#include "tools/colour_palette.h"
+#include "tools/set_brush.h"
+#include "tools/tool_palette.h"
 
 namespace zorvek {
 
@@ -47,6 +48,11 @@ Workspace::Workspace() : main_(std::make_unique<MainWindow>()) {
       area, [this] { return kept_in_view(new PreviewWindow(*this)); });
   effects_ = std::make_unique<FormSlot<EffectsWindow>>(
       area, [this] { return kept_in_view(new EffectsWindow(*this)); });
+  // The timers mirror the tool state onto pens and overlays: every change keeps them awake.
+  connect(&tool_state_, &ToolState::changed, this, [this] { activity_.wake(); });
+  // Every change of a layer setting, and a picture put back whole, shows on the canvas.
+  connect(&document_, &Document::settings_changed, this, [this] { compose(); });
+  connect(&document_, &Document::restored, this, [this] { compose(); });
   // The maximized size arrives after the window is shown (asynchronously on X11): keep
   // the right-hand column against the right edge of whatever width the area gets.
   // A panel that the user has moved stays where the user put it.
@@ -61,7 +67,7 @@ Workspace::Workspace() : main_(std::make_unique<MainWindow>()) {
 }
 
 Workspace::~Workspace() {
-  // The forms live inside the main window; destroy it before the slots and the stack.
+  // The forms live inside the main window; destroy it before the slots and the models.
   main_.reset();
 }
 
@@ -78,36 +84,55 @@ void Workspace::start() {
   activity_.wake();
 }
 
+void Workspace::compose() {
+  const QRect done = composer_.compose(document_.stack());
+  if (CanvasWindow* c = canvas_->peek()) {
+    if (done == document_.stack().canvas.image().rect())
+      c->paint_bord()->refresh();
+    else if (!done.isEmpty())
+      c->paint_bord()->refresh(done);
+  }
+  activity_.wake();
+}
+
+void Workspace::refresh_canvas() {
+  if (CanvasWindow* c = canvas_->peek()) c->paint_bord()->refresh();
+}
+
+void Workspace::refresh_thumbnails() {
+  if (LayersPanel* l = layers_->peek()) l->tick1();
+}
+
 void Workspace::select_tool(Tool t) {
   tools_->get()->tool(t)->setChecked(true);
   activity_.wake();
 }
 
-int Workspace::target_index() { return layers_->get()->layer_c()->currentIndex(); }
+void Workspace::toggle_move_tool() { tools_->get()->toggle_move_tool(); }
 
-int Workspace::target_slot() {
-  const int index = target_index();
-  return index >= 0 && index < LayerStack::kSlots ? index + 1 : 0;
+void Workspace::set_frame_edit_mode(bool on) {
+  tool_state_.set_frame_edit(on);
 }
 
-void Workspace::set_target_index(int index) { layers_->get()->layer_c()->setCurrentIndex(index); }
-
-Colour Workspace::fore_colour() { return tools_->get()->color_for()->colour(); }
-// The canvas timer copies the colours onto the pens: a change keeps it awake.
-void Workspace::set_fore_colour(Colour c) {
-  tools_->get()->color_for()->set_colour(c);
-  activity_.wake();
+template <class F>
+void Workspace::on_side_window(SideWindow w, F f) {
+  switch (w) {
+    case SideWindow::text_settings: f(*text_settings_); break;
+    case SideWindow::brush: f(*set_brush_); break;
+    case SideWindow::effects: f(*effects_); break;
+    case SideWindow::preview: f(*preview_); break;
+  }
 }
-Colour Workspace::back_colour() { return tools_->get()->color_back()->colour(); }
-void Workspace::set_back_colour(Colour c) {
-  tools_->get()->color_back()->set_colour(c);
-  activity_.wake();
-}
-Colour Workspace::picked_colour() { return tools_->get()->getcolor()->colour(); }
-void Workspace::set_picked_colour(Colour c) { tools_->get()->getcolor()->set_colour(c); }
 
-bool Workspace::frame_edit_mode() { return canvas_->get()->resize_box()->isChecked(); }
-void Workspace::set_frame_edit_mode(bool on) { canvas_->get()->resize_box()->setChecked(on); }
+void Workspace::show_window(SideWindow w) {
+  on_side_window(w, [](auto& slot) { slot.show(); });
+}
+void Workspace::hide_window(SideWindow w) {
+  on_side_window(w, [](auto& slot) { slot.hide(); });
+}
+void Workspace::show_window_in_front(SideWindow w) {
+  on_side_window(w, [](auto& slot) { slot.show_in_front(); });
+}
 
 void Workspace::effects_to_normal() {
   EffectsWindow* e = effects_->peek();
@@ -118,21 +143,12 @@ void Workspace::effects_to_normal() {
   if (e->form_visible()) e->bring_into_view();
 }
 
-void Workspace::compose() {
-  const QRect done = composer_.compose(stack_);
-  if (CanvasWindow* c = canvas_->peek()) {
-    if (done == stack_.canvas.image().rect())
-      c->paint_bord()->refresh();
-    else if (!done.isEmpty())
-      c->paint_bord()->refresh(done);
-  }
-  activity_.wake();
-}
+int Workspace::palette_height() { return tools_->get()->outer_height(); }
 
 int Workspace::main_width() const { return main_->area()->width(); }
 
 void Workspace::place_right_column() {
-  const int tools_height = tools_->get()->outer_height();
+  const int tools_height = palette_height();
   ColourPalette* colours = colours_->get();
   LayersPanel* layers = layers_->get();
   const int left = main_width() - layers->outer_width() - 8;
@@ -142,6 +158,31 @@ void Workspace::place_right_column() {
   layers->move_to(left, colours->drawn_outer_size().height() + tools_height);
   placed_colours_ = QPoint(colours->left(), colours->top());
   placed_layers_ = QPoint(layers->left(), layers->top());
+}
+
+void Workspace::show_text_box(bool shown) { canvas_->get()->show_text_box(shown); }
+void Workspace::show_copy_frame(bool shown) { canvas_->get()->show_copy_frame(shown); }
+void Workspace::show_brush_outline(bool shown) {
+  canvas_->get()->paint_bord()->brush_l()->set_visible(shown);
+}
+void Workspace::set_brush_outline_size(QSize size) {
+  canvas_->get()->paint_bord()->brush_l()->set_size(size.width(), size.height());
+}
+
+void Workspace::apply_text_font() { text_settings_->get()->apply_text_font(); }
+
+void Workspace::commit_text() { zorvek::commit_text(*this); }
+
+Surface& Workspace::preview_picture() { return preview_->get()->preview(); }
+
+void Workspace::show_preview() {
+  preview_->get()->picture_changed();
+  // To the front each time, also when it is open already behind a maximized window.
+  preview_->show_in_front();
+}
+
+void Workspace::start_new_picture() {
+  zorvek::start_new_picture(*this);
 }
 
 }  // namespace zorvek

@@ -1,17 +1,20 @@
 #pragma once
-// The one object through which the windows reach each other: it owns the layer stack,
-// the main window, the form slots and the activity that lets idle timers sleep.
+// The program's commands: it owns the picture (the document), the tool state, the main
+// window and the form slots of every child window, and carries out what one window asks
+// of the others. Windows of the feature folders see only its commands.
 #include <QObject>
 #include <QPoint>
 #include <QString>
 #include <memory>
 
+#include "model/canvas_composer.h"
+#include "model/commands.h"
+#include "model/document.h"
+#include "model/tool_state.h"
 #include "platform/colour.h"
+#include "platform/common_dialog.h"
 #include "platform/form.h"
 #include "platform/poll_timer.h"
-#include "tools/tool_id.h"
-#include "model/canvas_composer.h"
-#include "model/layer_stack.h"
 
 namespace zorvek {
 
@@ -26,7 +29,7 @@ class TextWindow;
 class PreviewWindow;
 class EffectsWindow;
 
-class Workspace : public QObject {
+class Workspace : public QObject, public Commands {
   Q_OBJECT
  public:
   Workspace();
@@ -36,10 +39,12 @@ class Workspace : public QObject {
   // the colour palette (each loads itself on first use).
   void start();
 
-  LayerStack& stack() { return stack_; }
-  Activity& activity() { return activity_; }
+  Document& document() override { return document_; }
+  ToolState& tool_state() override { return tool_state_; }
+  Activity& activity() override { return activity_; }
   MainWindow& main_window() { return *main_; }
 
+  // The child windows, for the shell and for tests.
   FormSlot<ToolPalette>& tools() { return *tools_; }
   FormSlot<CanvasWindow>& canvas() { return *canvas_; }
   FormSlot<LayersPanel>& layers() { return *layers_; }
@@ -50,42 +55,55 @@ class Workspace : public QObject {
   FormSlot<PreviewWindow>& preview() { return *preview_; }
   FormSlot<EffectsWindow>& effects() { return *effects_; }
 
-  // Commands one window asks of another.
-  // Selects tool `t` on the tool palette; its handlers run as for the user's choice.
-  void select_tool(Tool t);
-  // Target layer: the list index of the layers panel's selector (0..4 slots 1..5, -1 none).
-  int target_index();
-  // Slot 1..5 of the target layer, or 0 when there is none.
-  int target_slot();
-  void set_target_index(int index);
-  // The fore and back colours, held by the tool palette's colour samples.
-  Colour fore_colour();
-  void set_fore_colour(Colour c);
-  Colour back_colour();
-  void set_back_colour(Colour c);
-  // The colour-pick tool's sample (`getcolor`), also the swap button's scratch colour.
-  Colour picked_colour();
-  void set_picked_colour(Colour c);
-  // Frame-edit mode: the canvas window's "resize layers", set as the program sets it
-  // (the move tool is not toggled).
-  bool frame_edit_mode();
-  void set_frame_edit_mode(bool on);
-  // The effects window back to its normal state (not maximized), without showing it.
-  void effects_to_normal();
+  // Commands.
+  void compose() override;
+  void refresh_canvas() override;
+  void refresh_thumbnails() override;
+  void select_tool(Tool t) override;
+  void toggle_move_tool() override;
+  void set_frame_edit_mode(bool on) override;
+  void set_fore_colour(Colour c) override { tool_state_.set_fore(c); }
+  void set_back_colour(Colour c) override { tool_state_.set_back(c); }
+  void set_target_index(int index) override { tool_state_.set_target_index(index); }
+  void show_window(SideWindow w) override;
+  void hide_window(SideWindow w) override;
+  void show_window_in_front(SideWindow w) override;
+  void effects_to_normal() override;
+  int palette_height() override;
+  void place_right_column() override;
+  void show_text_box(bool shown) override;
+  void show_copy_frame(bool shown) override;
+  void show_brush_outline(bool shown) override;
+  void set_brush_outline_size(QSize size) override;
+  void apply_text_font() override;
+  void commit_text() override;
+  Surface& preview_picture() override;
+  void show_preview() override;
+  CommonDialog& picture_dialog() override { return picture_dialog_; }
+  void start_new_picture() override;
 
-  // Brings the canvas up to date with the stack and shows it: what a full compose would
-  // show, redrawing only what changed since the last compose.
-  void compose();
+  // Shorthands of the tool state for the shell and tests.
+  int target_index() const { return tool_state_.target_index(); }
+  int target_slot() const { return tool_state_.target_slot(); }
+  Colour fore_colour() const { return tool_state_.fore(); }
+  Colour back_colour() const { return tool_state_.back(); }
+  Colour picked_colour() const { return tool_state_.picked(); }
+  void set_picked_colour(Colour c) { tool_state_.set_picked(c); }
+  bool frame_edit_mode() const { return tool_state_.frame_edit(); }
 
   // Width of the main window's client area, from which the right-hand column is placed.
   int main_width() const;
-  // Places the colour palette and the layers panel against the right edge.
-  void place_right_column();
 
  private:
-  LayerStack stack_;
+  // Calls f with the form slot of side window w.
+  template <class F>
+  void on_side_window(SideWindow w, F f);
+
+  Document document_;
+  ToolState tool_state_;
   CanvasComposer composer_;
   Activity activity_;
+  CommonDialog picture_dialog_;
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<FormSlot<ToolPalette>> tools_;
   std::unique_ptr<FormSlot<CanvasWindow>> canvas_;

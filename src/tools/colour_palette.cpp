@@ -1,6 +1,6 @@
 #include "tools/colour_palette.h"
 
-#include "shell/workspace.h"
+#include "model/commands.h"
 
 namespace zorvek {
 
@@ -19,10 +19,10 @@ constexpr std::array<Colour, ColourPalette::kSwatches> kFaces = {
 
 Colour ColourPalette::swatch_colour(int n) { return kFaces[std::size_t(n - 1)]; }
 
-ColourPalette::ColourPalette(Workspace& ws)
+ColourPalette::ColourPalette(Commands& commands)
     : Form(QStringLiteral("color_form"), QStringLiteral(" color :"), FrameKind::fixed_tool,
            QSize(kClientWidth, kClientHeight)),
-      ws_(ws),
+      commands_(commands),
       group_(new QButtonGroup(this)) {
   set_closable(false);
   group_->setExclusive(true);
@@ -45,12 +45,12 @@ ColourPalette::ColourPalette(Workspace& ws)
   // A swatch chosen by the program counts as a click; so does clicking the one that is
   // already pressed, which picks its colour again after the fore colour changed elsewhere.
   connect(group_, &QButtonGroup::idToggled, this, [this](int n, bool on) {
-    if (on) ws_.set_fore_colour(swatch_colour(n));
+    if (on) commands_.set_fore_colour(swatch_colour(n));
   });
   connect(group_, &QButtonGroup::idClicked, this,
-          [this](int n) { ws_.set_fore_colour(swatch_colour(n)); });
+          [this](int n) { commands_.set_fore_colour(swatch_colour(n)); });
 }
 
-void ColourPalette::load() { ws_.place_right_column(); }
+void ColourPalette::load() { commands_.place_right_column(); }
 
 }  // namespace zorvek

@@ -9,7 +9,7 @@
 
 namespace zorvek {
 
-class Workspace;
+class Commands;
 
 class ColourPalette : public Form {
   Q_OBJECT
@@ -18,14 +18,14 @@ class ColourPalette : public Form {
   static constexpr int kClientHeight = 104;
   static constexpr int kSwatches = 48;
 
-  explicit ColourPalette(Workspace& ws);
+  explicit ColourPalette(Commands& commands);
   void load() override;
 
   QToolButton* swatch(int n) const { return swatches_[std::size_t(n - 1)]; }  // Option<n>
   static Colour swatch_colour(int n);
 
  private:
-  Workspace& ws_;
+  Commands& commands_;
   QButtonGroup* group_;
   std::array<QToolButton*, kSwatches> swatches_{};
 };

@@ -69,4 +69,9 @@ PenSettings pen_settings(const PenInputs& in, std::optional<DisplayScale> scale)
   return out;
 }
 
+PenInputs pen_inputs(const ToolState& state) {
+  const PenFields& p = state.pen();
+  return {state.tool(), p.size, p.radius, p.width, p.height, p.mode, p.spray_size};
+}
+
 }  // namespace zorvek

@@ -67,4 +67,15 @@ std::optional<Colour> stamp_shape(LayerPoint p, Surface& bitmap, const StampInpu
   return std::nullopt;
 }
 
+StampInputs stamp_inputs(const ToolState& state) {
+  StampInputs in;
+  in.tool = state.tool();
+  in.colour = state.fore();
+  in.radius = state.pen().radius;
+  in.width_c = state.pen().width;
+  in.height_c = state.pen().height;
+  in.fill = state.pen().fill;
+  return in;
+}
+
 }  // namespace zorvek

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/scripted_dialogs.h"
-#include "tools/tool_id.h"
+#include "model/tool_id.h"
 #include "shell/workspace.h"
 
 class QLineEdit;

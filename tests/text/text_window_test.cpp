@@ -24,6 +24,7 @@
 #include "text/colour_emoji.h"
 #include "text/draw_text_model.h"
 #include "text/text_box.h"
+#include "text/text_commit.h"
 #include "text/text_settings.h"
 #include "tools/set_brush.h"
 #include "tools/tool_palette.h"
@@ -143,9 +144,7 @@ TEST_F(TextWindowTest, WindowHasItsControlsAndStartsHiddenBesideTheCanvas) {
   EXPECT_EQ(w.fill_colour(), 0x0080FF80u);
   EXPECT_TRUE(w.text_2d()->isChecked());
   EXPECT_EQ(w.timer1()->interval(), 10);
-  EXPECT_EQ(canvas().align_code()->text(), "0");
-  EXPECT_TRUE(canvas().align_code()->isHidden());
-  EXPECT_EQ(canvas().align_code()->geometry(), QRect(520, 48, 25, 19));
+  EXPECT_EQ(ws.tool_state().text().format, 0);
 }
 
 TEST_F(TextWindowTest, TheFontListIsTheSystemsFamiliesInItsOrder) {
@@ -180,7 +179,7 @@ TEST_F(TextWindowTest, TheTextToolShowsTheWindowAndTheBoxOncePerSelection) {
   EXPECT_TRUE(text_settings().form_visible());
   EXPECT_FALSE(box()->isHidden());
   EXPECT_FALSE(handle()->isHidden());
-  EXPECT_TRUE(palette().option1()->isChecked());
+  EXPECT_TRUE(palette().text_window_opened());
   // Once per selection: hidden by other means, the tick does not show it again.
   text_settings().hide_form();
   ticks();
@@ -188,7 +187,7 @@ TEST_F(TextWindowTest, TheTextToolShowsTheWindowAndTheBoxOncePerSelection) {
   select(Tool::pencil);
   EXPECT_TRUE(box()->isHidden());
   EXPECT_TRUE(handle()->isHidden());
-  EXPECT_FALSE(palette().option1()->isChecked());
+  EXPECT_FALSE(palette().text_window_opened());
   select(Tool::text);
   EXPECT_TRUE(text_settings().form_visible());
 }
@@ -330,7 +329,7 @@ TEST_F(TextWindowTest, AlignmentGoesToTheTextFieldTheBoxAndTheHiddenCode) {
   } cases[] = {{1, "2", Qt::AlignRight}, {2, "1", Qt::AlignHCenter}, {0, "0", Qt::AlignLeft}};
   for (const auto& c : cases) {
     w.combo1()->setCurrentIndex(c.index);
-    EXPECT_EQ(canvas().align_code()->text(), c.code);
+    EXPECT_EQ(ws.tool_state().text().format, QString::fromLatin1(c.code).toInt());
     EXPECT_EQ(box()->format(), QString::fromLatin1(c.code).toInt());
     EXPECT_EQ(w.set_text()->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask,
               c.field);
@@ -492,8 +491,7 @@ TEST_F(TextBoxTest, ADoubleClickCommitsIntoTheTargetWithTheChosenRenderer) {
   text_settings().shadow_o()->click();
   canvas().tick();  // pens in step with the palette
   Surface expected = slot(3).bitmap;
-  TextJob job;
-  text_settings().fill_job(job);
+  TextJob job = text_job(ws.tool_state(), ws.stack());
   job.fore = ws.fore_colour();
   job.back = ws.back_colour();
   job.box = box_frame();

@@ -10,7 +10,7 @@
 
 #include "layers/layers_panel.h"
 #include "platform/numbers.h"
-#include "tools/canvas_pointer.h"
+#include "shell/canvas_pointer.h"
 #include "tools/stamp.h"
 #include "tools/tool_palette.h"
 #include "shell/canvas_window.h"

@@ -180,7 +180,7 @@ TEST_F(SetBrushTest, PaletteTimerShowsTheWindowOncePerSelectionAndTheOutlineWhil
   EXPECT_FALSE(brush_l()->is_visible());
   select(Tool::brush);
   EXPECT_TRUE(brush().form_visible());
-  EXPECT_TRUE(palette().open_brush_c()->isChecked());
+  EXPECT_TRUE(palette().brush_window_opened());
   EXPECT_TRUE(brush_l()->is_visible());
 
   // Shown once: a window the user hid stays hidden while the tool stays chosen.
@@ -191,7 +191,7 @@ TEST_F(SetBrushTest, PaletteTimerShowsTheWindowOncePerSelectionAndTheOutlineWhil
   brush().red()->setValue(77);
   select(Tool::box);
   EXPECT_FALSE(brush().form_visible());
-  EXPECT_FALSE(palette().open_brush_c()->isChecked());
+  EXPECT_FALSE(palette().brush_window_opened());
   EXPECT_FALSE(brush_l()->is_visible());
   select(Tool::brush);
   EXPECT_TRUE(brush().form_visible());

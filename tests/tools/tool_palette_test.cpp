@@ -107,11 +107,6 @@ TEST_F(ToolPaletteTest, LayoutAndInitialValues) {
   EXPECT_EQ(find<ColourSample>("color_back")->colour(), kWindowBackground);
   EXPECT_EQ(find<ColourSample>("getcolor")->colour(), kWindowBackground);
 
-  // Latches: Option1 hidden and outside the tools group; open_brush_c below the window.
-  auto* option1 = find<QRadioButton>("Option1");
-  EXPECT_TRUE(option1->isHidden());
-  EXPECT_EQ(option1->group(), nullptr);
-  EXPECT_EQ(find<QCheckBox>("open_brush_c")->pos(), QPoint(688, 128));
   EXPECT_EQ(palette().timer1()->interval(), 10);
 }
 
@@ -236,7 +231,8 @@ TEST_F(ToolPaletteTest, PenFieldsReachEverySurfaceWithinOneCanvasTick) {
   QTest::keyClicks(size_edit, "25");
   EXPECT_EQ(find<QComboBox>("size")->currentText(), "25");
   find<QComboBox>("mode")->setCurrentIndex(5);
-  find<ColourSample>("color_for")->set_colour(0x000000FF);
+  ws.set_fore_colour(0x000000FF);
+  EXPECT_EQ(find<ColourSample>("color_for")->colour(), 0x000000FFu);
   canvas().tick();
   for (const PenState* pen : pens()) {
     EXPECT_EQ(pen->draw_width, 26);
@@ -271,14 +267,14 @@ TEST_F(ToolPaletteTest, LatchesFollowTheTextAndBrushTools) {
   click_tool("settext");
   palette().tick();
   palette().tick();
-  EXPECT_TRUE(find<QRadioButton>("Option1")->isChecked());
+  EXPECT_TRUE(palette().text_window_opened());
   click_tool("set_brush_o");
   palette().tick();
-  EXPECT_FALSE(find<QRadioButton>("Option1")->isChecked());
-  EXPECT_TRUE(find<QCheckBox>("open_brush_c")->isChecked());
+  EXPECT_FALSE(palette().text_window_opened());
+  EXPECT_TRUE(palette().brush_window_opened());
   click_tool("line_1");
   palette().tick();
-  EXPECT_FALSE(find<QCheckBox>("open_brush_c")->isChecked());
+  EXPECT_FALSE(palette().brush_window_opened());
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-#include "tools/canvas_pointer.h"
+#include "shell/canvas_pointer.h"
 
 #include <QLabel>
 #include <cmath>
 
 #include "platform/numbers.h"
-#include "tools/set_brush.h"
-#include "tools/tool_palette.h"
+#include "tools/set_brush_m.h"
 #include "shell/canvas_window.h"
 #include "shell/workspace.h"
 
@@ -31,14 +30,15 @@ LayerPoint CanvasPointer::map(int k, float X, float Y) {
 }
 
 void CanvasPointer::stamp_shape(LayerPoint p, Surface& bitmap) {
-  StampInputs in = ws_.tools().get()->stamp_inputs();
+  StampInputs in = stamp_inputs(ws_.tool_state());
   if (!in.tool) return;
   in.random = spray_random_override_ ? spray_random_override_ : &spray_random_;
   if (const std::optional<Colour> picked = zorvek::stamp_shape(p, bitmap, in))
     ws_.set_fore_colour(*picked);
 }
 void CanvasPointer::stamp_brush(LayerPoint p, Surface& bitmap) {
-  ws_.set_brush().get()->stamp(p, bitmap);
+  const BrushState& brush = ws_.tool_state().brush();
+  zorvek::stamp_brush(p, bitmap, brush.tinted, brush.width, brush.height);
 }
 
 void CanvasPointer::begin_stroke(int k) {
@@ -59,7 +59,7 @@ void CanvasPointer::mouse_down(int button, float X, float Y) {
   }
   if (button != 1) return;
   ws_.compose();
-  const std::optional<Tool> tool = ws_.tools().get()->selected_tool();
+  const std::optional<Tool> tool = ws_.tool_state().tool();
   const int k = ws_.target_slot();
   if (k != 0) {
     Surface& bitmap = ws_.stack().slot(k).bitmap;
@@ -88,7 +88,7 @@ void CanvasPointer::mouse_move(int button, float X, float Y) {
   const QSize size = shape1->geometry().size();
   shape1->move_to(centred_edge(X, size.width()), centred_edge(Y, size.height()));
 
-  const std::optional<Tool> tool = ws_.tools().get()->selected_tool();
+  const std::optional<Tool> tool = ws_.tool_state().tool();
   if (tool == Tool::joined_lines || tool == Tool::line_then_pencil)
     view->line1()->set_points(view->line1()->p1(), QPoint(int(X), int(Y)));
 

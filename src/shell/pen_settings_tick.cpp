@@ -1,8 +1,7 @@
-#include "tools/pen_settings_tick.h"
+#include "shell/pen_settings_tick.h"
 
 #include "platform/controls.h"
 #include "tools/pen_settings.h"
-#include "tools/tool_palette.h"
 #include "shell/canvas_window.h"
 #include "shell/workspace.h"
 
@@ -19,9 +18,9 @@ void for_each_pen(LayerStack& stack, F f) {
 }  // namespace
 
 void pen_settings_tick(Workspace& ws) {
-  ToolPalette* tools = ws.tools().get();
   CanvasWindow* canvas = ws.canvas().get();
   LayerStack& stack = ws.stack();
+  const ToolState& state = ws.tool_state();
 
   const int target = ws.target_index();
   const bool has_target = target >= 0 && target < LayerStack::kSlots;
@@ -29,7 +28,7 @@ void pen_settings_tick(Workspace& ws) {
   if (has_target)
     scale = layer_display_scale(stack.canvas.outer_size(), stack.slot(target + 1).frame);
 
-  const PenSettings s = pen_settings(tools->pen_inputs(), scale);
+  const PenSettings s = pen_settings(pen_inputs(state), scale);
 
   ShapeOverlay* shape1 = canvas->paint_bord()->shape1();
   shape1->set_kind(s.shape_kind);
@@ -39,7 +38,7 @@ void pen_settings_tick(Workspace& ws) {
   }
   canvas->paint_bord()->line1()->set_visible(s.line1_visible);
 
-  const Colour fore = ws.fore_colour();
+  const Colour fore = state.fore();
   for_each_pen(stack, [&](PenState& pen) {
     pen.draw_mode = s.draw_mode;
     pen.draw_width = s.draw_width;

@@ -7,7 +7,7 @@
 
 #include "tools/stamp.h"
 #include "tools/stroke.h"
-#include "tools/tool_id.h"
+#include "model/tool_id.h"
 
 namespace zorvek {
 
