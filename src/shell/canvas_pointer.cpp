@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "platform/numbers.h"
-#include "tools/set_brush_m.h"
 #include "shell/canvas_window.h"
 #include "shell/workspace.h"
+#include "tools/pen_settings.h"
+#include "tools/tool_table.h"
 
 namespace zorvek {
 
@@ -29,16 +30,20 @@ LayerPoint CanvasPointer::map(int k, float X, float Y) {
   return state_.layer_point;
 }
 
-void CanvasPointer::stamp_shape(LayerPoint p, Surface& bitmap) {
-  StampInputs in = stamp_inputs(ws_.tool_state());
-  if (!in.tool) return;
-  in.random = spray_random_override_ ? spray_random_override_ : &spray_random_;
-  if (const std::optional<Colour> picked = zorvek::stamp_shape(p, bitmap, in))
-    ws_.set_fore_colour(*picked);
+ToolEvent CanvasPointer::event(float X, float Y) {
+  ToolEvent e{ws_, state_, nullptr, {}, nullptr, {}};
+  if (const int k = ws_.target_slot()) {
+    e.bitmap = &ws_.stack().slot(k).bitmap;
+    e.point = map(k, X, Y);
+    e.begin_stroke = [this, k] { begin_stroke(k); };
+  }
+  e.random = spray_random_override_ ? spray_random_override_ : &spray_random_;
+  return e;
 }
-void CanvasPointer::stamp_brush(LayerPoint p, Surface& bitmap) {
-  const BrushState& brush = ws_.tool_state().brush();
-  zorvek::stamp_brush(p, bitmap, brush.tinted, brush.width, brush.height);
+
+const ToolAction* CanvasPointer::action() const {
+  const std::optional<Tool> tool = ws_.tool_state().tool();
+  return tool ? tool_entry(*tool).action : nullptr;
 }
 
 void CanvasPointer::begin_stroke(int k) {
@@ -59,25 +64,8 @@ void CanvasPointer::mouse_down(int button, float X, float Y) {
   }
   if (button != 1) return;
   ws_.compose();
-  const std::optional<Tool> tool = ws_.tool_state().tool();
-  const int k = ws_.target_slot();
-  if (k != 0) {
-    Surface& bitmap = ws_.stack().slot(k).bitmap;
-    const LayerPoint p = map(k, X, Y);
-    const QPointF at(p.x, p.y);
-    if (tool == Tool::pencil) {
-      begin_stroke(k);
-      bitmap.line(at, at);
-    } else if (tool == Tool::joined_lines) {
-      bitmap.line(QPointF(state_.anchor().x, state_.anchor().y), at);
-    } else if (tool == Tool::line_then_pencil) {
-      begin_stroke(k);
-      bitmap.line(QPointF(state_.anchor().x, state_.anchor().y), at);
-    }
-    stamp_shape(p, bitmap);
-    if (tool == Tool::brush) stamp_brush(map(k, X, Y), bitmap);
-  }
-  if (tool == Tool::colour_pick) ws_.set_fore_colour(ws_.picked_colour());
+  ToolEvent e = event(X, Y);
+  if (const ToolAction* a = action()) a->press(e);
 }
 
 void CanvasPointer::mouse_move(int button, float X, float Y) {
@@ -88,29 +76,15 @@ void CanvasPointer::mouse_move(int button, float X, float Y) {
   const QSize size = shape1->geometry().size();
   shape1->move_to(centred_edge(X, size.width()), centred_edge(Y, size.height()));
 
-  const std::optional<Tool> tool = ws_.tool_state().tool();
-  if (tool == Tool::joined_lines || tool == Tool::line_then_pencil)
+  if (rubber_band_visible(ws_.tool_state().tool()))
     view->line1()->set_points(view->line1()->p1(), QPoint(int(X), int(Y)));
 
-  const int k = ws_.target_slot();
-  if (k != 0) {
-    const LayerPoint p = map(k, X, Y);
-    if (tool == Tool::colour_pick) {
-      const QPoint at(round_to_int(double(p.x)), round_to_int(double(p.y)));
-      if (const std::optional<Colour> c = ws_.stack().slot(k).bitmap.pixel(at))
-        ws_.set_picked_colour(*c);
-    }
-  }
-
+  const ToolAction* a = action();
+  ToolEvent e = event(X, Y);
+  if (a) a->hover(e);
   if (button == 1) {
     ws_.compose();
-    if (k != 0) {
-      Surface& bitmap = ws_.stack().slot(k).bitmap;
-      const LayerPoint p = map(k, X, Y);
-      if (tool == Tool::pencil || tool == Tool::line_then_pencil) bitmap.line_to(QPointF(p.x, p.y));
-      stamp_shape(p, bitmap);
-      if (tool == Tool::brush) stamp_brush(map(k, X, Y), bitmap);
-    }
+    if (a) a->drag(e);
   }
 
   ShapeOverlay* brush_l = view->brush_l();
@@ -120,11 +94,14 @@ void CanvasPointer::mouse_move(int button, float X, float Y) {
 
 void CanvasPointer::mouse_up(int button, float X, float Y) {
   if (button != 1) return;
-  const int k = ws_.target_slot();
-  if (k != 0) {
+  if (const int k = ws_.target_slot()) {
     state_.set_anchor(map(k, X, Y));
     LineOverlay* line1 = canvas_.paint_bord()->line1();
     line1->set_points(QPoint(int(X), int(Y)), line1->p2());
+  }
+  if (const ToolAction* a = action()) {
+    ToolEvent e = event(X, Y);
+    a->release(e);
   }
   end_stroke();
   ws_.compose();

@@ -1,18 +1,17 @@
 #pragma once
-// The canvas's three pointer handlers: they map the pointer into the target layer, draw
-// with the selected stroke tool or stamp, move the outlines and the read-out, and bring
-// the canvas up to date — before drawing on press and move (so during a drag the canvas
-// shows the stroke up to the previous event), after drawing on release.
+// The canvas's three pointer handlers: they map the pointer into the target layer, hand
+// the event to the selected tool, move the outlines and the read-out, and bring the
+// canvas up to date — before drawing on press and move (so during a drag the canvas shows
+// the stroke up to the previous event), after drawing on release.
 #include <QObject>
 
 #include "tools/stamp.h"
 #include "tools/stroke.h"
-#include "model/tool_id.h"
+#include "tools/tool_actions.h"
 
 namespace zorvek {
 
 class CanvasWindow;
-class Surface;
 class Workspace;
 
 class CanvasPointer : public QObject {
@@ -32,9 +31,9 @@ class CanvasPointer : public QObject {
  private:
   // The layer point of canvas (X, Y) in slot k, kept as the last layer point.
   LayerPoint map(int k, float X, float Y);
-  // The stamping tools (nothing for the others), and the custom brush.
-  void stamp_shape(LayerPoint p, Surface& bitmap);
-  void stamp_brush(LayerPoint p, Surface& bitmap);
+  // The event a tool sees at canvas (X, Y): the target's bitmap and the mapped point.
+  ToolEvent event(float X, float Y);
+  const ToolAction* action() const;
   void begin_stroke(int k);
   void end_stroke();
 

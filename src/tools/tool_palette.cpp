@@ -5,6 +5,7 @@
 #include "layers/picture_commands.h"
 #include "platform/controls.h"
 #include "platform/picture_file.h"
+#include "tools/tool_table.h"
 
 // The icons live in the window library; a static library's resources need an explicit
 // initialisation, which must be called from the global namespace.
@@ -17,15 +18,6 @@ namespace {
 constexpr int kButtonSize = 33;
 constexpr int kComboHeight = 21;
 constexpr int kLabelHeight = 17;
-
-// Where each tool sits in the "Tools :" frame (x at y = 16; set_brush_o is 41 wide).
-constexpr std::array<int, kToolCount> kToolX = {112, 144, 176, 208, 240, 272, 304,
-                                                336, 368, 400, 432, 472, 504, 536};
-
-// Tools whose selection turns frame-edit mode off.
-constexpr std::array<Tool, 11> kDrawingTools = {
-    Tool::pencil, Tool::joined_lines, Tool::line_then_pencil, Tool::circle,  Tool::box,       Tool::ellipse,
-    Tool::spray,  Tool::colour_pick,  Tool::fill,   Tool::text, Tool::brush};
 
 QLabel* make_label(const QString& name, const QString& text, QWidget* parent, int x, int y,
                    int width) {
@@ -84,13 +76,11 @@ void ToolPalette::build_tools_frame() {
   tool_group_ = new QButtonGroup(this);
   tool_group_->setObjectName(QStringLiteral("tool_group"));
   tool_group_->setExclusive(true);
-  for (int i = 0; i < kToolCount; ++i) {
-    const Tool t = Tool(i);
-    const int width = t == Tool::brush ? 41 : kButtonSize;
-    QToolButton* b = make_picture_button(tool_name(t), tools_frame_, kToolX[std::size_t(i)], width);
+  for (const ToolEntry& e : tool_table()) {
+    QToolButton* b = make_picture_button(e.name, tools_frame_, e.x, e.width);
     b->setCheckable(true);
-    tool_group_->addButton(b, i);
-    tools_[std::size_t(i)] = b;
+    tool_group_->addButton(b, int(e.tool));
+    tools_[std::size_t(e.tool)] = b;
   }
   QToolButton* copy = tool(Tool::copy);
   copy->setIcon(QIcon());
@@ -206,8 +196,9 @@ void ToolPalette::load() {
   fill_combo(size_s_, number_items(1, 10));
 
   show_tool_state(ToolField::pen);
-  for (Tool t : kDrawingTools) {
-    connect(tool(t), &QAbstractButton::toggled, this, [this](bool on) {
+  for (const ToolEntry& e : tool_table()) {
+    if (!e.ends_frame_edit) continue;
+    connect(tool(e.tool), &QAbstractButton::toggled, this, [this](bool on) {
       // Programmatic: the canvas window toggles the move tool on the user's click only.
       if (on) commands_.set_frame_edit_mode(false);
     });
@@ -286,24 +277,26 @@ void ToolPalette::toggle_move_tool() {
 }
 
 void ToolPalette::tick() {
-  const bool cricle = selected(Tool::circle);
-  set_shown(label(3), cricle);
-  set_shown(radius_, cricle);
+  const std::optional<Tool> t = state_.tool();
+  const ToolFields fields = t ? tool_entry(*t).fields : ToolFields::none;
+  const bool radius = fields == ToolFields::radius;
+  set_shown(label(3), radius);
+  set_shown(radius_, radius);
 
-  const bool box = selected(Tool::box) || selected(Tool::ellipse);
+  const bool half_sizes = fields == ToolFields::half_sizes;
   for (QWidget* w : {static_cast<QWidget*>(fill_), static_cast<QWidget*>(label(4)),
                      static_cast<QWidget*>(label(5)), static_cast<QWidget*>(width_c_),
                      static_cast<QWidget*>(height_c_)})
-    set_shown(w, box);
+    set_shown(w, half_sizes);
 
-  const bool spray = selected(Tool::spray);
+  const bool spray = fields == ToolFields::spray;
   set_shown(label(6), spray);
   set_shown(size_s_, spray);
   if (size_->isEnabled() == spray) size_->setEnabled(!spray);
 
-  const bool pixel = selected(Tool::colour_pick);
-  set_shown(label(7), pixel);
-  set_shown(getcolor_, pixel);
+  const bool pick = fields == ToolFields::pick;
+  set_shown(label(7), pick);
+  set_shown(getcolor_, pick);
 
   // The text settings window opens once per selection of the text tool, not every tick;
   // likewise the custom brush window. Hiding a window loads it (hidden) when it is not

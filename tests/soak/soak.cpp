@@ -79,6 +79,7 @@
 #include "tools/set_brush.h"
 #include "tools/set_brush_m.h"
 #include "tools/tool_palette.h"
+#include "tools/tool_table.h"
 #include "shell/canvas_window.h"
 #include "tools/colour_palette.h"
 #include "model/compositor.h"

@@ -9,6 +9,7 @@
 
 #include "tools/pen_settings.h"
 #include "tools/tool_palette.h"
+#include "tools/tool_table.h"
 #include "shell/canvas_window.h"
 #include "shell/workspace.h"
 #include "support/window_test.h"
@@ -52,7 +53,8 @@ TEST_F(ToolPaletteTest, LayoutAndInitialValues) {
   EXPECT_TRUE(group->exclusive());
   EXPECT_EQ(group->buttons().size(), kToolCount);
   EXPECT_EQ(group->checkedButton(), find<QToolButton>("line_1"));
-  for (const QString& name : tool_names()) {
+  for (const ToolEntry& e : tool_table()) {
+    const QString& name = e.name;
     auto* b = palette().findChild<QToolButton*>(name);
     ASSERT_NE(b, nullptr) << name.toStdString();
     EXPECT_EQ(b->group(), group);
