@@ -250,6 +250,9 @@ class SoakDialogs : public testing::ScriptedDialogs {
         // seed answers every other dialog as it always has.
         answer_yes();
         break;
+      case DialogKind::save_changes:
+        cancel();  // the program goes on as it was
+        break;
     }
   }
   std::vector<QString> list(const QStringList& l) const { return {l.begin(), l.end()}; }
