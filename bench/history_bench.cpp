@@ -11,7 +11,8 @@
 // of those strokes, each followed by the compose that brings the canvas up to date, over
 // one full compose. stroke/compose: a stroke of 200 moves along the stroke bench's
 // wandering path, recorded as one step or not, over 200 full composes. Ratios are medians
-// over interleaved repetitions. `--no-ratios` skips the ratio lines.
+// over interleaved repetitions. `--no-ratios` skips the ratio lines. The benchmarks
+// before them also time a new picture's clean of five layers kept tile by tile or whole.
 #include <benchmark/benchmark.h>
 
 #include <QPointF>
@@ -154,6 +155,29 @@ void bm_stroke_unrecorded(benchmark::State& state) {
   for (auto _ : state) scene->stroke(Scene::wandering, nullptr);
 }
 
+// A new picture's clean of all five layers as one step: written over in place (kept tile
+// by tile) or into new images (kept whole). Undone outside the timing.
+void new_picture_clean(benchmark::State& state, bool whole) {
+  Scene s;
+  zorvek::History h(s.stack);
+  for (auto _ : state) {
+    h.begin_step(QStringLiteral("new picture"));
+    for (zorvek::LayerSlot& slot : s.stack.layer_slots) {
+      if (whole)
+        slot.bitmap.cls_replacing();
+      else
+        slot.bitmap.cls();
+    }
+    h.end_step();
+    state.PauseTiming();
+    state.counters["MiB"] = double(h.bytes()) / (1024.0 * 1024.0);
+    h.undo();
+    state.ResumeTiming();
+  }
+}
+void bm_clean_tiles(benchmark::State& state) { new_picture_clean(state, false); }
+void bm_clean_whole(benchmark::State& state) { new_picture_clean(state, true); }
+
 // The memory line comes from a scene of its own, so that no other stroke is on it.
 void print_memory() {
   Scene s;
@@ -215,6 +239,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("undo-redo/3840x2160", bm_undo_redo)->Unit(benchmark::kMillisecond)->MinTime(0.5);
     benchmark::RegisterBenchmark("stroke-recorded/3840x2160", bm_stroke_recorded)->Unit(benchmark::kMillisecond)->MinTime(0.5);
     benchmark::RegisterBenchmark("stroke-unrecorded/3840x2160", bm_stroke_unrecorded)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    benchmark::RegisterBenchmark("new-picture-clean-tiles/3840x2160", bm_clean_tiles)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    benchmark::RegisterBenchmark("new-picture-clean-whole/3840x2160", bm_clean_whole)->Unit(benchmark::kMillisecond)->MinTime(0.5);
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();

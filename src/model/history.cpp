@@ -250,6 +250,12 @@ std::int64_t History::image_bytes(QSize size) {
   return std::int64_t(std::max(0, size.width())) * std::max(0, size.height()) * 4;
 }
 
+std::int64_t History::whole_picture_bytes(const LayerStack& stack) {
+  std::int64_t bytes = image_bytes(stack.canvas.area());
+  for (const LayerSlot& slot : stack.layer_slots) bytes += image_bytes(slot.bitmap.area());
+  return bytes;
+}
+
 History::History(LayerStack& stack, std::int64_t budget_bytes)
     : stack_(stack), budget_(std::max<std::int64_t>(0, budget_bytes)),
       memory_check_(fits_available_memory) {}

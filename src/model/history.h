@@ -9,10 +9,12 @@
 //     before the first write into a 64 x 64 tile during a step, that tile's pixels are
 //     kept, LZ4-compressed (a tile that does not compress is kept as it is);
 //   - a bitmap or canvas image replaced as a whole (Surface::replace_image,
-//     set_outer_size, assigning a Surface, as resize_picture does) hands the old image to
-//     the step: moved, not copied. A command that rewrites every pixel of a layer without
-//     reading it (a new picture's clear, apply, a whole-layer fill in copy mode) should
-//     hand in a new image this way rather than write over the old one;
+//     Surface::cls_replacing, set_outer_size, assigning a Surface, as resize_picture
+//     does) hands the old image to the step: moved, not copied. A command that rewrites
+//     every pixel of a layer without reading it (a new picture's clear, a layer's clean
+//     or new, apply, a whole-layer fill in copy mode) should hand in a new image this way
+//     rather than write over the old one, which would keep it tile by tile, compressed:
+//     smaller, but slower for a large picture;
 //   - the slots' settings (frame, handle, preview, transparent, key, opacity, a bitmap's
 //     back colour and picture), the source pictures, the background and the canvas's
 //     back colour are compared at end_step with what they were at begin_step. Source
@@ -113,6 +115,9 @@ class History : public QObject, private SurfaceObserver {
   bool can_keep(std::int64_t bytes) const;
   // Bytes of an RGB32 image of `size`.
   static std::int64_t image_bytes(QSize size);
+  // Bytes of the canvas and the five bitmaps as they are: what a step that replaces them
+  // all (a new picture) keeps.
+  static std::int64_t whole_picture_bytes(const LayerStack& stack);
   // Replaces how can_keep asks about memory (tests).
   void set_memory_check(MemoryCheck check) { memory_check_ = std::move(check); }
 

@@ -177,6 +177,14 @@ void Surface::cls() {
   blit::run(job);
 }
 
+bool Surface::cls_replacing() {
+  QImage next(image_.size(), QImage::Format_RGB32);
+  if (next.isNull() && !image_.isNull()) return false;
+  replace_image(std::move(next));
+  cls();
+  return true;
+}
+
 void Surface::paint_picture(const QImage& picture, double x1, double y1, double w1, double h1,
                             double x2, double y2, double w2, double h2) {
   const QImage pixels = normalized_picture(picture);  // held while the job reads it

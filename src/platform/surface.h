@@ -77,7 +77,7 @@ namespace detail {
 class SurfaceWatch {
  protected:
   SurfaceWatch() = default;
-  SurfaceWatch(const SurfaceWatch&) {}
+  SurfaceWatch(const SurfaceWatch&) noexcept {}
   SurfaceWatch& operator=(const SurfaceWatch& other);
   ~SurfaceWatch() = default;
   SurfaceObserver* observer_ = nullptr;
@@ -154,6 +154,10 @@ class Surface : private detail::SurfaceWatch {
   // Drawing area becomes the back colour, then the picture (if any) is drawn at 0, 0 so
   // that its transparent parts show the back colour. Ignores the draw mode.
   void cls();
+  // The same into a new image that replaces the old one (see replace_image), so that an
+  // observer keeps the old one whole instead of tile by tile. False, changing nothing,
+  // when the new image cannot be had.
+  bool cls_replacing();
   // Source rectangle (x2, y2, w2, h2) of `picture` stretched into (x1, y1, w1, h1). Numbers
   // are rounded half to even first; negative widths or heights mirror. Where the source
   // rectangle reaches beyond the picture the scale still comes from the two rectangles

@@ -170,7 +170,10 @@ class HistoryTest : public ::testing::Test {
         draw_text(b, QStringLiteral("Ab&c\r\nxy"), QRect(pick(100), pick(60), 80, 40), pick(3));
         break;
       case 4:  // a layer's clean
-        b.cls();
+        if (pick(2))
+          b.cls();
+        else
+          ASSERT_TRUE(b.cls_replacing());
         if (!slot.source.isNull())
           b.paint_picture(slot.source, 0, 0, b.scale_width(), b.scale_height(), 0, 0,
                           slot.source.width(), slot.source.height());
@@ -202,7 +205,13 @@ class HistoryTest : public ::testing::Test {
         slot.handle = {slot.frame.left + slot.frame.width - 10, slot.frame.top + slot.frame.height - 10};
         break;
       case 9: {  // a new picture: clean, then another size and colour
-        for (LayerSlot& s : stack.layer_slots) s.bitmap.cls();
+        const bool whole = pick(2);
+        for (LayerSlot& s : stack.layer_slots) {
+          if (whole)
+            ASSERT_TRUE(s.bitmap.cls_replacing());
+          else
+            s.bitmap.cls();
+        }
         stack.canvas.set_back_colour(Colour(rng() & 0xFFFFFF));
         const QSize outer(40 + pick(200), 30 + pick(140));
         ASSERT_TRUE(resize_picture(stack, outer));
@@ -430,6 +439,25 @@ TEST_F(HistoryTest, AWholeImageHandedInIsMovedNotCopied) {
   EXPECT_EQ(b.image().constBits(), old_pixels);  // the very image, never copied
   h.redo();
   EXPECT_EQ(b.image().constBits(), new_pixels);
+}
+
+TEST_F(HistoryTest, ANewPictureKeepsTheOldImagesThemselves) {
+  History h(stack);
+  std::array<const uchar*, LayerStack::kSlots> old{};
+  for (int k = 1; k <= LayerStack::kSlots; ++k) old[std::size_t(k - 1)] = stack.slot(k).bitmap.image().constBits();
+  const Shot before = shot(stack);
+  const std::int64_t whole = History::whole_picture_bytes(stack);
+  EXPECT_EQ(whole, 5 * History::image_bytes(stack.slot(1).bitmap.area()) +
+                       History::image_bytes(stack.canvas.area()));
+  h.begin_step(QStringLiteral("new picture"));
+  for (LayerSlot& s : stack.layer_slots) ASSERT_TRUE(s.bitmap.cls_replacing());
+  ASSERT_TRUE(resize_picture(stack, QSize(400, 300)));
+  h.end_step();
+  EXPECT_LE(h.bytes(), whole + 4096);
+  h.undo();
+  EXPECT_TRUE(same(before, stack));
+  for (int k = 1; k <= LayerStack::kSlots; ++k)
+    EXPECT_EQ(stack.slot(k).bitmap.image().constBits(), old[std::size_t(k - 1)]);
 }
 
 TEST_F(HistoryTest, ATileWithAThinLineCompressesTwentyTimes) {

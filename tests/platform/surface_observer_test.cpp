@@ -163,6 +163,22 @@ TEST(SurfaceObserver, ReplacingTheImageIsAnnouncedOnce) {
   }
 }
 
+TEST(SurfaceObserver, ClsReplacingGivesWhatClsGivesInANewImage) {
+  Surface s = drawn_surface();
+  s.set_picture(QImage(9, 7, QImage::Format_RGB32));
+  Surface expected = s;
+  expected.cls();
+  const QImage old = s.image();
+  Watcher w;
+  w.before = old.copy();
+  s.set_observer(&w);
+  ASSERT_TRUE(s.cls_replacing());
+  EXPECT_EQ(w.replaces, 1);
+  EXPECT_EQ(w.replaced.constBits(), old.constBits());
+  EXPECT_EQ(s.image(), expected.image());
+  EXPECT_NE(s.image().constBits(), old.constBits());
+}
+
 TEST(SurfaceObserver, ACopyIsNotWatched) {
   Surface s = drawn_surface();
   Watcher w;
