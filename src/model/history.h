@@ -13,13 +13,13 @@
 //     does) hands the old image to the step: moved, not copied. A command that rewrites
 //     every pixel of a layer without reading it (a new picture's clear, a layer's clean
 //     or new, apply, a whole-layer fill in copy mode) should hand in a new image this way
-//     rather than write over the old one, which would keep it tile by tile, compressed:
-//     smaller, but slower for a large picture;
+//     rather than write over the old one, which would keep it tile by tile, compressed
+//     (far smaller, as fast on plain content, several times slower on busy content);
 //   - the slots' settings (frame, handle, preview, transparent, key, opacity, a bitmap's
 //     back colour and picture), the source pictures, the background and the canvas's
 //     back colour are compared at end_step with what they were at begin_step. Source
 //     pictures and the background are held by identity: assign new images to them,
-//     never write into them.
+//     never write into them. The bitmaps' pen state is the tools' and is not kept.
 // A step that changed nothing records nothing; tiles that a write left as they were are
 // dropped when the step ends.
 //
@@ -131,7 +131,7 @@ class History : public QObject, private SurfaceObserver {
   std::optional<HistoryChange> undo();
   std::optional<HistoryChange> redo();
 
-  // The current state becomes the saved one.
+  // The current state becomes the saved one (call with no step open).
   void mark_saved();
   // Whether the stack is in the state last marked saved (the start counts as saved): by
   // position in the history, so undoing back to it counts; false once the saved state can
