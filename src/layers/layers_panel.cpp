@@ -99,6 +99,10 @@ void LayersPanel::build_row(int k) {
   // Moving the opacity always switches the layer from colour-key to opacity mode.
   connect(row.opacity, &QSlider::valueChanged, this,
           [this, k](int value) { document_.set_opacity(k, value); });
+  // A drag of the slider from press to release is one step, not one per value.
+  connect(row.opacity, &QSlider::sliderPressed, this,
+          [this] { commands_.begin_gesture(QStringLiteral("opacity")); });
+  connect(row.opacity, &QSlider::sliderReleased, this, [this] { commands_.end_gesture(); });
 
   row.open = new QPushButton(QStringLiteral("open"), this);
   row.open->setObjectName(QStringLiteral("Command%1").arg(5 + k));
@@ -161,23 +165,33 @@ void LayersPanel::open_picture(int k) {
   if (name.isEmpty()) return;
   QImage picture = load_picture(name);
   if (picture.isNull()) return;  // a file that is no picture changes nothing
+  if (!document_.begin_replacing_step(QStringLiteral("open layer"), layer_bytes(k))) return;
   commands_.stack().slot(k).source = std::move(picture);
   // Not cleared first: where the picture is transparent the layer keeps what it shows.
   draw_source(k);
   document_.set_opacity(k, 255);
+  document_.end_step();
   redraw();
 }
 
+std::int64_t LayersPanel::layer_bytes(int k) const {
+  return History::image_bytes(commands_.stack().slot(k).bitmap.area());
+}
+
 void LayersPanel::clean_layer(int k) {
+  if (!document_.begin_replacing_step(QStringLiteral("clean layer"), layer_bytes(k))) return;
   LayerSlot& slot = commands_.stack().slot(k);
-  slot.bitmap.cls();
+  slot.bitmap.cls_replacing();
   if (!slot.source.isNull()) draw_source(k);
+  document_.end_step();
   redraw();
 }
 
 // The source picture stays, so a later "clean" brings it back.
 void LayersPanel::new_layer(int k) {
-  commands_.stack().slot(k).bitmap.cls();
+  if (!document_.begin_replacing_step(QStringLiteral("new layer"), layer_bytes(k))) return;
+  commands_.stack().slot(k).bitmap.cls_replacing();
+  document_.end_step();
   redraw();
 }
 

@@ -72,6 +72,8 @@ class LayersPanel : public Form {
   void open_picture(int k);  // "open"
   void clean_layer(int k);   // "clean"
   void new_layer(int k);     // "new"
+  // What keeping layer k's bitmap for undo takes.
+  std::int64_t layer_bytes(int k) const;
   // The layer's source picture stretched over its whole bitmap, blended where it has
   // alpha.
   void draw_source(int k);

@@ -101,8 +101,21 @@ void PreviewWindow::apply_to_layer() {
   if (i >= 0 && i < LayerStack::kSlots) {
     const int k = i + 1;
     Surface& bitmap = commands_.stack().slot(k).bitmap;
-    alpha_blend(bitmap, QRect(0, 0, bitmap.scale_width(), bitmap.scale_height()), preview_,
-                QRect(0, 0, preview_.scale_width(), preview_.scale_height()), blend_word(255));
+    if (commands_.document().begin_replacing_step(QStringLiteral("apply to layer"),
+                                                  History::image_bytes(bitmap.area()))) {
+      // At alpha 255 the preview replaces every pixel: a new image takes the old one's
+      // place, so the history keeps the old one whole.
+      if (!preview_.area().isEmpty()) {
+        QImage next(bitmap.area(), QImage::Format_RGB32);
+        if (!next.isNull()) {
+          next.fill(0u);
+          bitmap.replace_image(std::move(next));
+        }
+      }
+      alpha_blend(bitmap, QRect(0, 0, bitmap.scale_width(), bitmap.scale_height()), preview_,
+                  QRect(0, 0, preview_.scale_width(), preview_.scale_height()), blend_word(255));
+      commands_.document().end_step();
+    }
     commands_.refresh_thumbnails();  // the thumbnail follows at once
   }
   commands_.compose();

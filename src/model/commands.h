@@ -36,6 +36,12 @@ class Commands {
   // The layers panel's thumbnails follow the layer bitmaps at once.
   virtual void refresh_thumbnails() = 0;
 
+  // A gesture of the pointer (a stroke, a frame's drag, an opacity slider's drag) is one
+  // step of the history from press to release; a press ends a gesture whose release never
+  // came.
+  virtual void begin_gesture(const QString& name) = 0;
+  virtual void end_gesture() = 0;
+
   // Selects tool `t`, as the user's choice on the tool palette does.
   virtual void select_tool(Tool t) = 0;
   // The user's click on "resize layers": the move tool goes off (leaving no tool

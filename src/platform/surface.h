@@ -27,6 +27,7 @@ constexpr int border_thickness(BorderKind b) {
 
 // Draw modes 1..16 are the binary raster operations, black = 1 ... white = 16.
 constexpr int kDrawModeBlack = 1;
+constexpr int kDrawModeNotCopyPen = 4;
 constexpr int kDrawModeNot = 6;
 constexpr int kDrawModeNop = 11;
 constexpr int kDrawModeCopy = 13;

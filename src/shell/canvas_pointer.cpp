@@ -58,11 +58,15 @@ void CanvasPointer::end_stroke() {
 }
 
 void CanvasPointer::mouse_down(int button, float X, float Y) {
+  // The canvas takes the keyboard focus, so that the undo keys act on what was drawn.
+  canvas_.paint_bord()->setFocus(Qt::MouseFocusReason);
   if (button == 2) {
     canvas_.toggle_position();
     return;
   }
   if (button != 1) return;
+  const std::optional<Tool> tool = ws_.tool_state().tool();
+  if (tool && !tool_entry(*tool).step.isEmpty()) ws_.begin_gesture(tool_entry(*tool).step);
   ws_.compose();
   ToolEvent e = event(X, Y);
   if (const ToolAction* a = action()) a->press(e);
@@ -104,6 +108,7 @@ void CanvasPointer::mouse_up(int button, float X, float Y) {
     a->release(e);
   }
   end_stroke();
+  ws_.end_gesture();
   ws_.compose();
 }
 

@@ -161,11 +161,19 @@ void CanvasWindow::show_tool_state(ToolField what) {
   }
 }
 
+void CanvasWindow::place_status_row(QSize canvas_outer) {
+  x_y_->move(x_y_->x(), canvas_outer.height());
+  layer_c_->move(layer_c_->x(), canvas_outer.height());
+  resize_->move(resize_->x(), canvas_outer.height() - 4);
+}
+
 void CanvasWindow::show_restored_picture() {
+  // The window follows a canvas size given back; the frames are the picture's own.
   const QSize canvas_outer = ws_.stack().canvas.outer_size();
   const QSize window = canvas_outer + QSize(kCanvasWindowExtraWidth, kCanvasWindowExtraHeight);
   if (QSize(outer_width(), outer_height()) != window) set_outer_size(window.width(), window.height());
   paint_bord_->refresh();
+  place_status_row(canvas_outer);
   place_frames();
 }
 
@@ -216,9 +224,7 @@ bool CanvasWindow::bring_back_copy_frame() {
 void CanvasWindow::fit_to_canvas(QSize canvas_outer) {
   move_to(0, ws_.palette_height());
   paint_bord_->refresh();
-  x_y_->move(x_y_->x(), canvas_outer.height());
-  layer_c_->move(layer_c_->x(), canvas_outer.height());
-  resize_->move(resize_->x(), canvas_outer.height() - 4);
+  place_status_row(canvas_outer);
   for (auto& slot : ws_.stack().layer_slots) {
     slot.frame.width = float(canvas_outer.width());
     slot.frame.height = float(canvas_outer.height());
@@ -250,10 +256,16 @@ void CanvasWindow::connect_frame(int k) {
   PointerLabel* frame = frame_label(k);
   PointerLabel* handle = handle_label(k);
   auto store_grab = [this](int, int x, int y) { grab_ = {float(x), float(y)}; };
-  // Any button; the second press of a double-click arrives as the double-click.
+  // Any button; the second press of a double-click arrives as the double-click. A drag
+  // from press to release is one step of the history.
   for (PointerLabel* label : {frame, handle}) {
-    connect(label, &PointerLabel::pointer_down, this, store_grab);
-    connect(label, &PointerLabel::pointer_double_click, this, store_grab);
+    const QString step = label == frame ? QStringLiteral("move layer") : QStringLiteral("resize layer");
+    auto press = [this, store_grab, step](int button, int x, int y) {
+      store_grab(button, x, y);
+      ws_.begin_gesture(step);
+    };
+    connect(label, &PointerLabel::pointer_down, this, press);
+    connect(label, &PointerLabel::pointer_double_click, this, press);
   }
   connect(frame, &PointerLabel::pointer_double_click, this, [this] { end_frame_edit(); });
   // Only the left button alone drags.
@@ -275,6 +287,7 @@ void CanvasWindow::connect_frame(int k) {
   for (PointerLabel* label : {frame, handle})
     connect(label, &PointerLabel::pointer_up, this, [this, k] {
       if (bring_back_layer_frame(k)) ws_.compose();
+      ws_.end_gesture();
     });
 }
 
@@ -400,8 +413,10 @@ void CanvasWindow::copy_command() {
 }
 
 void CanvasWindow::paste_command() {
-  if (const int k = state_.target_slot())
+  if (const int k = state_.target_slot()) {
+    StepScope step(ws_.document(), QStringLiteral("paste"));
     paste_region(ws_.stack().slot(k).bitmap, state_.copy_frame(), state_.copy_holder());
+  }
   ws_.compose();
 }
 

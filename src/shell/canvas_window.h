@@ -100,6 +100,8 @@ class CanvasWindow : public Form {
   // The controls and overlays follow the tool state and the document.
   void show_tool_state(ToolField what);
   void show_restored_picture();
+  // The read-out, the target selector and "resize layers" just below the canvas.
+  void place_status_row(QSize canvas_outer);
 
   Workspace& ws_;
   ToolState& state_;

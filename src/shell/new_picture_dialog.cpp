@@ -1,12 +1,12 @@
 #include "shell/new_picture_dialog.h"
 
+#include <QAction>
 #include <QMdiArea>
 #include <cmath>
 
 #include "platform/busy_cursor.h"
 #include "platform/controls.h"
 #include "platform/numbers.h"
-#include "tools/tool_palette.h"
 #include "shell/canvas_window.h"
 #include "shell/main_window.h"
 #include "shell/workspace.h"
@@ -45,7 +45,7 @@ NewPictureDialog::NewPictureDialog(Workspace& ws)
     : Form(QStringLiteral("Form1"), QStringLiteral("Form1"), FrameKind::none,
            QSize(kClientWidth, kClientHeight)),
       ws_(ws) {
-  // Only "OK" ends the dialog.
+  // Only "OK" and "Cancel" end the dialog.
   set_closable(false);
   make_label(QStringLiteral("Label3"), QStringLiteral("name :"), this,
                        QRect(8, 8, 41, 25));
@@ -63,12 +63,20 @@ NewPictureDialog::NewPictureDialog(Workspace& ws)
   shape1_->setGeometry(256, 8, 177, 129);
   command2_ = make_button(QStringLiteral("Command2"), QStringLiteral("OK"), this,
                           QRect(8, 104, 57, 33));
+  cancel_ = make_button(QStringLiteral("cancel"), QStringLiteral("Cancel"), this,
+                        QRect(72, 104, 57, 33));
+  auto* escape = new QAction(this);
+  escape->setShortcut(Qt::Key_Escape);
+  escape->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(escape);
+  connect(escape, &QAction::triggered, this, [this] { cancel(); });
 
   // The texts the program sets run the change handlers too.
   keep_a_size(text1_);
   keep_a_size(text2_);
   connect(command1_, &QPushButton::clicked, this, [this] { pick_back_colour(); });
   connect(command2_, &QPushButton::clicked, this, [this] { ok(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
 }
 
 void NewPictureDialog::load() {
@@ -78,6 +86,7 @@ void NewPictureDialog::load() {
   const CanvasWindow* canvas = ws_.canvas().get();
   text1_->setText(number_text_single(float(canvas->outer_width())));
   text2_->setText(number_text_single(float(canvas->outer_height())));
+  text1_->setFocus(Qt::OtherFocusReason);
 }
 
 void NewPictureDialog::pick_back_colour() {
@@ -115,15 +124,30 @@ void NewPictureDialog::ok() {
   }
   canvas->paint_bord()->refresh();
   ws_.activity().wake();
+  // From "clean" to here the new picture is one step.
+  ws_.document().end_step();
+  unload();
+}
+
+void NewPictureDialog::cancel() {
+  // The picture as it was before "clean", as if it had never been blanked.
+  ws_.document().cancel_step();
+  ws_.canvas().show();
+  ws_.compose();
   unload();
 }
 
 void start_new_picture(Workspace& ws) {
+  // A picture the memory cannot keep for undo is blanked only when the user agrees.
+  Document& document = ws.document();
+  if (!document.begin_replacing_step(QStringLiteral("new picture"),
+                                     History::whole_picture_bytes(document.stack())))
+    return;
   {
     BusyCursor busy;
     LayerStack& stack = ws.stack();
     stack.canvas.cls();
-    for (LayerSlot& slot : stack.layer_slots) slot.bitmap.cls();
+    for (LayerSlot& slot : stack.layer_slots) slot.bitmap.cls_replacing();
   }
   ws.canvas().get()->paint_bord()->refresh();
   ws.activity().wake();

@@ -1,7 +1,8 @@
 #pragma once
 // The new picture dialog `Form1`: name, width and height of the canvas window and the
 // back colour of a new picture. The tool palette's `clean` opens it over a blanked, hidden
-// canvas; only "OK" ends it, sizing the canvas window and everything tied to the canvas.
+// canvas; "OK" ends it, sizing the canvas window and everything tied to the canvas, and
+// "Cancel" gives the picture back as it was before "clean".
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,7 @@ class NewPictureDialog : public Form {
   QLineEdit* text3() const { return text3_; }  // picture name
   QPushButton* command1() const { return command1_; }  // "back color"
   QPushButton* command2() const { return command2_; }  // "OK"
+  QPushButton* cancel_button() const { return cancel_; }  // "Cancel"
   ColourSample* shape1() const { return shape1_; }     // the chosen back colour
   CommonDialog& color1() { return color1_; }
 
@@ -43,6 +45,8 @@ class NewPictureDialog : public Form {
  private:
   void pick_back_colour();
   void ok();
+  // "Cancel" and Escape: the picture back as it was before "clean", the dialog closed.
+  void cancel();
 
   Workspace& ws_;
   QLineEdit* text1_ = nullptr;
@@ -50,6 +54,7 @@ class NewPictureDialog : public Form {
   QLineEdit* text3_ = nullptr;
   QPushButton* command1_ = nullptr;
   QPushButton* command2_ = nullptr;
+  QPushButton* cancel_ = nullptr;
   ColourSample* shape1_ = nullptr;
   CommonDialog color1_;
   MemoryCheck fits_ = fits_available_memory;

@@ -1,6 +1,8 @@
 #include "shell/workspace.h"
 
+#include <QAction>
 #include <QMdiArea>
+#include <QMenu>
 #include <QScreen>
 
 #include "effects/effects_window.h"
@@ -53,6 +55,8 @@ Workspace::Workspace() : main_(std::make_unique<MainWindow>()) {
   // Every change of a layer setting, and a picture put back whole, shows on the canvas.
   connect(&document_, &Document::settings_changed, this, [this] { compose(); });
   connect(&document_, &Document::restored, this, [this] { compose(); });
+  build_edit_menu();
+  main_->set_close_check([this] { return may_quit(); });
   // The maximized size arrives after the window is shown (asynchronously on X11): keep
   // the right-hand column against the right edge of whatever width the area gets.
   // A panel that the user has moved stays where the user put it.
@@ -93,6 +97,77 @@ void Workspace::compose() {
       c->paint_bord()->refresh(done);
   }
   activity_.wake();
+}
+
+void Workspace::begin_gesture(const QString& name) {
+  if (gesture_open_) end_gesture();
+  document_.begin_step(name);
+  gesture_open_ = true;
+}
+
+void Workspace::end_gesture() {
+  if (!gesture_open_) return;
+  gesture_open_ = false;
+  document_.end_step();
+}
+
+void Workspace::build_edit_menu() {
+  QMenu* edit = main_->edit_menu();
+  undo_action_ = edit->addAction(QStringLiteral("Undo"));
+  undo_action_->setObjectName(QStringLiteral("undo"));
+  undo_action_->setShortcut(QKeySequence::Undo);
+  redo_action_ = edit->addAction(QStringLiteral("Redo"));
+  redo_action_->setObjectName(QStringLiteral("redo"));
+  redo_action_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                              QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  // From every window of the program; a text field with the focus keeps the keys for its
+  // own typing.
+  for (QAction* a : {undo_action_, redo_action_}) {
+    a->setShortcutContext(Qt::ApplicationShortcut);
+    main_->addAction(a);
+  }
+  connect(undo_action_, &QAction::triggered, this, [this] { undo(); });
+  connect(redo_action_, &QAction::triggered, this, [this] { redo(); });
+  connect(&document_.history(), &History::changed, this, [this] { show_history_state(); });
+  show_history_state();
+}
+
+void Workspace::show_history_state() {
+  const History& h = document_.history();
+  undo_action_->setEnabled(h.can_undo());
+  undo_action_->setText(h.can_undo() ? QStringLiteral("Undo ") + h.undo_name()
+                                     : QStringLiteral("Undo"));
+  redo_action_->setEnabled(h.can_redo());
+  redo_action_->setText(h.can_redo() ? QStringLiteral("Redo ") + h.redo_name()
+                                     : QStringLiteral("Redo"));
+}
+
+void Workspace::undo() {
+  end_gesture();
+  document_.undo();
+}
+
+void Workspace::redo() {
+  end_gesture();
+  document_.redo();
+}
+
+bool Workspace::may_quit() {
+  end_gesture();
+  if (!document_.step_open() && document_.history().at_saved()) return true;
+  const QString text = QStringLiteral(
+      "The picture has changed since it was last saved.\n"
+      "Save the canvas before quitting? Otherwise the five layers, the background and "
+      "every change are lost.");
+  switch (ask_save_changes(text)) {
+    case SaveChoice::discard:
+      return true;
+    case SaveChoice::save:
+      return tools_->get()->save_canvas();
+    case SaveChoice::cancel:
+      break;
+  }
+  return false;
 }
 
 void Workspace::refresh_canvas() {

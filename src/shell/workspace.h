@@ -16,6 +16,8 @@
 #include "platform/form.h"
 #include "platform/poll_timer.h"
 
+class QAction;
+
 namespace zorvek {
 
 class MainWindow;
@@ -57,6 +59,16 @@ class Workspace : public QObject, public Commands {
 
   // Commands.
   void compose() override;
+  void begin_gesture(const QString& name) override;
+  void end_gesture() override;
+  // Edit menu: one step back or forward; nothing while a step is open.
+  void undo();
+  void redo();
+  QAction* undo_action() const { return undo_action_; }
+  QAction* redo_action() const { return redo_action_; }
+  // The question before the program ends with changes not saved: true when it may end.
+  bool may_quit();
+
   void refresh_canvas() override;
   void refresh_thumbnails() override;
   void select_tool(Tool t) override;
@@ -95,6 +107,8 @@ class Workspace : public QObject, public Commands {
   int main_width() const;
 
  private:
+  void build_edit_menu();
+  void show_history_state();
   // Calls f with the form slot of side window w.
   template <class F>
   void on_side_window(SideWindow w, F f);
@@ -114,6 +128,9 @@ class Workspace : public QObject, public Commands {
   std::unique_ptr<FormSlot<TextWindow>> text_settings_;
   std::unique_ptr<FormSlot<PreviewWindow>> preview_;
   std::unique_ptr<FormSlot<EffectsWindow>> effects_;
+  QAction* undo_action_ = nullptr;
+  QAction* redo_action_ = nullptr;
+  bool gesture_open_ = false;
   QPoint placed_colours_;
   QPoint placed_layers_;
 };

@@ -25,6 +25,7 @@ void commit_text(Commands& commands) {
   const ToolState& state = commands.tool_state();
   if (const int k = state.target_slot()) {
     LayerSlot& slot = commands.stack().slot(k);
+    StepScope step(commands.document(), QStringLiteral("text"));
     draw_text_model(slot.bitmap, slot.frame, text_job(state, commands.stack()), state.text().model);
   }
   commands.compose();

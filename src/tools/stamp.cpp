@@ -54,6 +54,17 @@ std::optional<Colour> stamp_shape(LayerPoint p, Surface& bitmap, const StampInpu
     case Tool::colour_pick:
       return bitmap.pixel(QPoint(round_to_int(x), round_to_int(y)));
     case Tool::fill: {
+      // A mode that does not read the layer rewrites every pixel: a new image takes the
+      // old one's place, so a history keeps the old one whole instead of tile by tile.
+      const int mode = bitmap.pen.draw_mode;
+      if (mode == kDrawModeBlack || mode == kDrawModeNotCopyPen || mode == kDrawModeCopy ||
+          mode == kDrawModeWhite) {
+        QImage next(bitmap.area(), QImage::Format_RGB32);
+        if (!next.isNull()) {
+          next.fill(0u);
+          bitmap.replace_image(std::move(next));
+        }
+      }
       const QSize outer = bitmap.outer_size();
       bitmap.box_fill(QPointF(0, 0),
                       QPointF(outer.width() * kLayoutUnitsPerPixel,

@@ -163,6 +163,8 @@ void ToolPalette::open_background() {
   if (name.isEmpty()) return;
   QImage picture = load_picture(name);
   if (picture.isNull()) return;  // a file that is no picture changes nothing
+  Document& document = commands_.document();
+  StepScope step(document, QStringLiteral("open background"));
   LayerStack& stack = commands_.stack();
   stack.background = std::move(picture);
   // Drawn over what the canvas shows, from (1, 1), scaled by the canvas's outer size over
@@ -172,12 +174,15 @@ void ToolPalette::open_background() {
                              stack.background.width() + 2, stack.background.height() + 2);
   commands_.refresh_canvas();
   // Layer 1 lets the background show through.
-  commands_.document().set_opacity(1, 170);
+  document.set_opacity(1, 170);
 }
 
-void ToolPalette::save_canvas() {
+bool ToolPalette::save_canvas() {
   // The canvas as it is when the file is written, after the dialog.
-  save_with_dialog(commands_.picture_dialog(), commands_.stack().canvas.image());
+  if (!save_with_dialog(commands_.picture_dialog(), commands_.stack().canvas.image()))
+    return false;
+  commands_.document().history().mark_saved();
+  return true;
 }
 
 void ToolPalette::swap_colours() {

@@ -41,6 +41,10 @@ class ToolPalette : public Form {
   void tick();
   PollTimer* timer1() const { return timer1_; }
 
+  // The save button: the canvas written through the save dialog; the picture as it is now
+  // becomes the saved one. False when nothing was written (cancelled or failed).
+  bool save_canvas();
+
   // The user's click on the canvas window's "resize layers": the move tool goes off
   // (leaving no tool selected) when it is on, otherwise on (deselecting the others).
   void toggle_move_tool();
@@ -96,7 +100,6 @@ class ToolPalette : public Form {
   void pick_back_colour();  // Command2
   void swap_colours();      // Command3
   void open_background();   // open
-  void save_canvas();       // save
   std::optional<Colour> colour_from_dialog();
   // The fields as the tool state holds them, and the tool state as the controls show it.
   void pen_fields_edited();

@@ -29,6 +29,9 @@ struct ToolEntry {
   ToolFields fields;
   bool ends_frame_edit;  // choosing it turns "resize layers" off
   const ToolAction* action;  // null: does nothing on the canvas
+  // What a press-to-release on the canvas is called as a step of the history ("Undo
+  // stroke"); empty for tools that change no picture.
+  QString step;
 };
 
 const std::array<ToolEntry, kToolCount>& tool_table();

@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
+#include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -308,6 +309,7 @@ class Soak {
   void act_new_picture();
   void act_resize_main();
   void act_focus();
+  void act_undo_redo();
   void process_window_events();
 
   // Event helpers.
@@ -943,7 +945,20 @@ void Soak::act_new_picture() {
     lag_allowed_ = true;
     click_centre(d->command2());
     if (!ws_.new_picture().loaded()) check_reachable(nullptr);
+  } else if (rng_.chance(0.5)) {
+    note(", Cancel");
+    lag_allowed_ = true;
+    click_centre(d->cancel_button());
   }
+}
+
+// Undo and redo, one step or a run of them, through the Edit menu's actions.
+void Soak::act_undo_redo() {
+  const bool undo = rng_.chance(0.6);
+  const int steps = rng_.chance(0.8) ? 1 : rng_.range(2, 12);
+  note(std::string(undo ? "undo" : "redo") + " x" + std::to_string(steps));
+  lag_allowed_ = true;
+  for (int i = 0; i < steps; ++i) (undo ? ws_.undo_action() : ws_.redo_action())->trigger();
 }
 
 void Soak::act_resize_main() {
@@ -998,6 +1013,7 @@ void Soak::step() {
       {15, &Soak::act_raw_event},     {2, &Soak::act_close_side_window},
       {2, &Soak::act_window_drag},    {1, &Soak::act_new_picture},
       {1, &Soak::act_resize_main},    {3, &Soak::act_focus},
+      {6, &Soak::act_undo_redo},
   };
   std::vector<int> weights;
   for (const auto& a : actions) weights.push_back(a.first);
