@@ -153,7 +153,7 @@ void Workspace::redo() {
 }
 
 bool Workspace::may_quit() {
-  end_gesture();
+  // A drag under way stays one step: after Cancel it goes on, and its release ends it.
   if (!document_.step_open() && document_.history().at_saved()) return true;
   const QString text = QStringLiteral(
       "The picture has changed since it was last saved.\n"
