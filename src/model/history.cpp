@@ -577,7 +577,9 @@ std::uint64_t History::state_id() const {
 }
 
 void History::mark_saved() {
-  saved_id_ = state_id();
+  // Saved half-way through a step (the palette's save while the new picture dialog is
+  // open), the file holds a state that no undo or redo reaches.
+  saved_id_ = open_ ? next_id_++ : state_id();
   notify();
 }
 

@@ -131,7 +131,8 @@ class History : public QObject, private SurfaceObserver {
   std::optional<HistoryChange> undo();
   std::optional<HistoryChange> redo();
 
-  // The current state becomes the saved one (call with no step open).
+  // The current state becomes the saved one. With a step open, what was saved is no state
+  // of the history: none counts as saved.
   void mark_saved();
   // Whether the stack is in the state last marked saved (the start counts as saved): by
   // position in the history, so undoing back to it counts; false once the saved state can

@@ -201,5 +201,40 @@ TEST_F(QuitTest, CancelDuringADragLeavesTheDragOneStep) {
   EXPECT_TRUE(testing::canvas_is_full_compose(ws));
 }
 
+// The palette's save stays clickable while the new picture dialog is open; what it writes
+// then is the blanked canvas, which is no state of the history: neither the picture given
+// back by Cancel nor the one before an undone new picture counts as saved.
+TEST_F(QuitTest, ASaveWhileTheNewPictureDialogIsOpenSavesNoStateOfTheHistory) {
+  const struct {
+    const char* name;
+    std::function<void()> end;  // of the dialog, back to the picture before "clean"
+  } cases[] = {
+      {"Cancel", [this] { form1()->cancel_button()->click(); }},
+      {"OK, then undo", [this] {
+         form1()->command2()->click();
+         testing::run_deferred_deletes();
+         ws.undo_action()->trigger();
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    some_stroke();
+    const PictureSnapshot painted = snapshot();
+    palette().clean_button()->click();
+    ASSERT_NE(form1(), nullptr);
+    const QString name = file("blank") + QString::number(++n);
+    save_as(name);
+    ASSERT_TRUE(QFileInfo::exists(name + QStringLiteral(".bmp")));
+    c.end();
+    testing::run_deferred_deletes();
+    ASSERT_TRUE(same_snapshot(painted, snapshot()));
+    const int asked = save_questions();
+    EXPECT_FALSE(close_main());
+    EXPECT_EQ(save_questions(), asked + 1);
+    main().show();
+  }
+}
+
 }  // namespace
 }  // namespace zorvek
