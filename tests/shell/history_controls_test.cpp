@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "shell/history_fixture.h"
+#include "tools/set_brush.h"
 
 namespace zorvek {
 namespace {
@@ -138,6 +139,7 @@ TEST_F(HistoryControlsTest, TheKeysUndoAndRedoFromEveryWindowThatIsNoTextField) 
   struct Case {
     const char* name;
     std::function<QWidget*()> focus;
+    Tool shows = Tool::pencil;  // the tool whose side window holds the widget
   };
   const Case cases[] = {
       {"layers panel's selector", [this] { return panel().layer_c(); }},
@@ -146,12 +148,15 @@ TEST_F(HistoryControlsTest, TheKeysUndoAndRedoFromEveryWindowThatIsNoTextField) 
       {"tool palette's mode list", [this] { return palette().mode(); }},
       {"canvas", [this] { return view(); }},
       {"canvas window's selector", [this] { return canvas().layer_c(); }},
+      {"text settings' bold", [this] { return ws.text_settings().get()->bold(); }, Tool::text},
+      {"custom brush's slider", [this] { return ws.set_brush().get()->red(); }, Tool::brush},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const PictureSnapshot before = snapshot();
     some_stroke();
     const PictureSnapshot after = snapshot();
+    if (c.shows != Tool::pencil) select(c.shows);
     QWidget* w = c.focus();
     w->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), w);
@@ -285,6 +290,14 @@ TEST_F(HistoryControlsTest, CancelAndEscapeGiveThePictureBack) {
   };
   const Case cases[] = {
       {"Cancel", [](NewPictureDialog& f) { f.cancel_button()->click(); }},
+      {"Cancel after an OK refused for memory", [this](NewPictureDialog& f) {
+         f.set_memory_check([](std::int64_t) { return false; });
+         f.command2()->click();
+         ASSERT_EQ(dialogs.messages().size(), 1);
+         ASSERT_TRUE(ws.new_picture().visible());
+         EXPECT_FALSE(ws.undo_action()->isEnabled());
+         f.cancel_button()->click();
+       }},
       {"Escape", [this](NewPictureDialog& f) {
          f.text2()->setFocus();
          ASSERT_EQ(QApplication::focusWidget(), f.text2());
@@ -330,6 +343,28 @@ TEST_F(HistoryControlsTest, CancelAndEscapeGiveThePictureBack) {
     // The stroke's redo went with the open's new step.
     EXPECT_FALSE(same_snapshot(two, snapshot()));
   }
+}
+
+// With real presses (the ones the window system delivers, which move the keyboard focus
+// as the platform does), the text typed into the text settings and committed with a
+// double-click on the text box is undone by the next Ctrl+Z, not the typing.
+TEST_F(HistoryControlsTest, CtrlZAfterATextCommitUndoesTheCommit) {
+  panel().layer_c()->setCurrentIndex(0);
+  select(Tool::text);
+  QTextEdit* text = ws.text_settings().get()->set_text();
+  text->setFocus();
+  QTest::keyClicks(text, QStringLiteral("Hi "));
+  const QString typed = text->toPlainText();
+  const PictureSnapshot before = snapshot();
+  QWidget* box = canvas().label1();
+  QTest::mousePress(box, Qt::LeftButton, {}, QPoint(7, 7));
+  QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(7, 7));
+  QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(7, 7));
+  QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(7, 7));
+  ASSERT_EQ(history().undo_name(), QStringLiteral("text"));
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(same_snapshot(before, snapshot()));
+  EXPECT_EQ(text->toPlainText(), typed);
 }
 
 }  // namespace
