@@ -2,7 +2,6 @@
 // running their handlers, a slider's drag is one step, the keys work from every window but
 // leave a text field's typing to the field, the Edit menu names the steps and waits while
 // the new picture dialog is open, and the dialog's Cancel and Escape give the picture back.
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>

@@ -1,11 +1,10 @@
 // Undo and redo through the real windows: random steps of every kind made with the real
-// handlers, undone to the start and redone to the end bit for bit, random interleavings of
-// undo, redo and new steps, the budget, steps that memory cannot keep; undo and redo that
-// show the restored state in the controls without running their handlers; the keys from
-// every window and inside text fields; the Edit menu; the new picture dialog's Cancel.
+// handlers, undone to the start and redone to the end bit for bit (the picture, the
+// controls, the canvas against a full compose, the thumbnails, the Edit menu after every
+// single undo and redo), random interleavings of undo, redo and new steps, the budget
+// dropping the oldest steps, and steps that memory cannot keep.
 #include <QCheckBox>
-#include <QLineEdit>
-#include <QMenu>
+#include <QFile>
 #include <QSlider>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -249,31 +248,70 @@ class HistoryTest : public testing::HistoryFixture {
         return "apply to layer";
       }
       case Kind::not_the_picture:
-        switch (pick(6)) {
-          case 0: set_fields(); break;
-          case 1: choose_target(); break;
-          case 2:
-            select(Tool::text);
-            label_drag(canvas().label1(), QPoint(6, 6), {QPoint(pick(21) - 10, pick(21) - 10)});
-            break;
-          case 3:
-            choose_target();
-            select(Tool::colour_pick);
-            canvas_move(canvas_point(), Qt::NoButton);
-            canvas_drag(path(1));
-            break;
-          case 4:
-            select(Tool::copy);
-            canvas().copy_overlay()->command1()->click();
-            break;
-          case 5:
-            canvas_press(canvas_point(), Qt::RightButton);  // moves the canvas window
-            canvas_release(canvas_point(), Qt::RightButton);
-            break;
-        }
+        not_the_picture(pick(kNotThePicture));
         return QString();
     }
     return QString();
+  }
+
+  // Changes of what is not the picture, by number: they make no step.
+  static constexpr int kNotThePicture = 9;
+  void not_the_picture(int which) {
+    switch (which) {
+      case 0: set_fields(); break;
+      case 1: choose_target(); break;
+      case 2:
+        select(Tool::text);
+        label_drag(canvas().label1(), QPoint(6, 6), {QPoint(pick(21) - 10, pick(21) - 10)});
+        break;
+      case 3:
+        choose_target();
+        select(Tool::colour_pick);
+        canvas_move(canvas_point(), Qt::NoButton);
+        canvas_drag(path(1));
+        break;
+      case 4:
+        select(Tool::copy);
+        canvas().copy_overlay()->command1()->click();
+        break;
+      case 5:
+        canvas_press(canvas_point(), Qt::RightButton);  // moves the canvas window
+        canvas_release(canvas_point(), Qt::RightButton);
+        break;
+      case 6: {  // the effects window's own pictures
+        select(Tool::effects);
+        EffectsWindow& fx = *ws.effects().get();
+        dialogs.answer_file(picture_file(rng, 30, 20));
+        fx.command(1)->click();  // a picture from a file
+        fx.command(11)->click();
+        break;
+      }
+      case 7: {  // dialogs cancelled, a file that is no picture, black as a key
+        dialogs.cancel();
+        panel().open_button(some_layer())->click();
+        dialogs.cancel();
+        palette().open_button()->click();
+        const QString broken = QDir(dir.path()).filePath(QStringLiteral("broken.bmp"));
+        QFile f(broken);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BM not a picture");
+        f.close();
+        dialogs.answer_file(broken);
+        panel().open_button(some_layer())->click();
+        dialogs.answer_colour(0);
+        panel().key_button(some_layer())->click();
+        break;
+      }
+      case 8: {  // "cancel" of the preview
+        select(Tool::effects);
+        EffectsWindow& fx = *ws.effects().get();
+        fx.command(6)->click();
+        fx.command(17)->click();
+        if (PreviewWindow* preview = ws.preview().peek()) preview->command3()->click();
+        run_deferred_deletes();
+        break;
+      }
+    }
   }
 
   Kind random_kind() { return Kind(pick(kKinds)); }
@@ -428,6 +466,25 @@ TEST_F(HistoryTest, RandomInterleavingsOfUndoRedoAndNewSteps) {
       }
     }
     while (pos_ > 0) ASSERT_NO_FATAL_FAILURE(undo());
+  }
+}
+
+TEST_F(HistoryTest, ChangesThatAreNotThePictureMakeNoStep) {
+  // A step to undo and one to redo, which they must leave as they are.
+  stroke({QPoint(5, 5), QPoint(150, 60)});
+  stroke({QPoint(5, 50), QPoint(150, 90)});
+  ws.undo_action()->trigger();
+  for (int which = 0; which < kNotThePicture; ++which) {
+    SCOPED_TRACE(which);
+    rng.seed(unsigned(which));
+    const PictureSnapshot before = snapshot();
+    not_the_picture(which);
+    ticks();
+    EXPECT_TRUE(same_snapshot(before, snapshot()));
+    EXPECT_EQ(history().step_count(), 2);
+    EXPECT_EQ(history().undo_count(), 1);
+    EXPECT_EQ(ws.undo_action()->text(), QStringLiteral("Undo stroke"));
+    EXPECT_EQ(ws.redo_action()->text(), QStringLiteral("Redo stroke"));
   }
 }
 
