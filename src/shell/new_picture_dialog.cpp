@@ -140,7 +140,10 @@ void NewPictureDialog::cancel() {
 void start_new_picture(Workspace& ws) {
   // A picture the memory cannot keep for undo is blanked only when the user agrees.
   Document& document = ws.document();
-  if (!document.begin_replacing_step(QStringLiteral("new picture"),
+  // "clean" again while the dialog is open belongs to the step the first one opened, which
+  // only "OK" or "Cancel" ends.
+  if (!ws.new_picture().loaded() &&
+      !document.begin_replacing_step(QStringLiteral("new picture"),
                                      History::whole_picture_bytes(document.stack())))
     return;
   {

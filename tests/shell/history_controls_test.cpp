@@ -366,5 +366,36 @@ TEST_F(HistoryControlsTest, CtrlZAfterATextCommitUndoesTheCommit) {
   EXPECT_EQ(text->toPlainText(), typed);
 }
 
+// The palette's `clean` stays clickable while the dialog is open, and so do the layers
+// panel's buttons: from the first "clean" to "OK" or "Cancel" all of it is the one step.
+TEST_F(HistoryControlsTest, CleanAgainWhileTheDialogIsOpenIsPartOfTheSameStep) {
+  for (bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    some_stroke();
+    const PictureSnapshot before = snapshot();
+    const int undos = history().undo_count();
+    palette().clean_button()->click();
+    dialogs.answer_file(picture_file(rng_, 30, 20));
+    panel().open_button(2)->click();
+    palette().clean_button()->click();
+    ASSERT_NE(form1(), nullptr);
+    if (ok) {
+      form1()->command2()->click();
+    } else {
+      form1()->cancel_button()->click();
+    }
+    run_deferred_deletes();
+    EXPECT_FALSE(ws.document().step_open());
+    if (ok) {
+      EXPECT_EQ(history().undo_count(), undos + 1);
+      EXPECT_EQ(ws.undo_action()->text(), QStringLiteral("Undo new picture"));
+      ws.undo_action()->trigger();
+    }
+    EXPECT_EQ(history().undo_count(), undos);
+    EXPECT_TRUE(same_snapshot(before, snapshot()));
+    EXPECT_TRUE(ws.undo_action()->isEnabled());
+  }
+}
+
 }  // namespace
 }  // namespace zorvek
