@@ -383,6 +383,7 @@ class HistoryTest : public testing::HistoryFixture {
     if (pick(2)) {
       ws.undo_action()->trigger();
     } else {
+      focus_away_from_text();
       key(Qt::Key_Z, Qt::ControlModifier);
     }
     --pos_;
@@ -392,7 +393,9 @@ class HistoryTest : public testing::HistoryFixture {
   void redo() {
     ASSERT_LT(pos_ + 1, int(states_.size()));
     const int count = history().step_count();
-    switch (pick(3)) {
+    const int how = pick(3);
+    if (how != 0) focus_away_from_text();
+    switch (how) {
       case 0: ws.redo_action()->trigger(); break;
       case 1: key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); break;
       case 2: key(Qt::Key_Y, Qt::ControlModifier); break;
@@ -405,7 +408,9 @@ class HistoryTest : public testing::HistoryFixture {
   void focus_away_from_text() {
     QWidget* targets[] = {panel().layer_c(), palette().tool(Tool::pencil), view(),
                           palette().mode()};
-    targets[pick(4)]->setFocus();
+    QWidget* w = targets[pick(4)];
+    w->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w);
   }
 
   std::mt19937 rng;
@@ -431,15 +436,10 @@ TEST_F(HistoryTest, EveryKindOfStepUndoesToTheStartAndRedoesToTheEndBitForBit) {
       ASSERT_NO_FATAL_FAILURE(step(k));
     }
     ASSERT_GE(pos_, kKinds - 4) << "too few of the changes changed the picture";
-    while (pos_ > 0) {
-      focus_away_from_text();
-      ASSERT_NO_FATAL_FAILURE(undo()) << "undoing to state " << pos_ - 1;
-    }
+    while (pos_ > 0) ASSERT_NO_FATAL_FAILURE(undo()) << "undoing to state " << pos_ - 1;
     EXPECT_FALSE(ws.undo_action()->isEnabled());
-    while (pos_ + 1 < int(states_.size())) {
-      focus_away_from_text();
+    while (pos_ + 1 < int(states_.size()))
       ASSERT_NO_FATAL_FAILURE(redo()) << "redoing to state " << pos_ + 1;
-    }
   }
   // Every kind made a step at least once.
   for (int i = 0; i + 1 < kKinds; ++i) EXPECT_GT(recorded_[std::size_t(i)], 0) << kind_name(Kind(i));
@@ -454,7 +454,6 @@ TEST_F(HistoryTest, RandomInterleavingsOfUndoRedoAndNewSteps) {
     start_states();
     for (int i = 0; i < 90; ++i) {
       SCOPED_TRACE(i);
-      focus_away_from_text();
       const int what = pick(10);
       if (what < 3 && pos_ > 0) {
         ASSERT_NO_FATAL_FAILURE(undo());
