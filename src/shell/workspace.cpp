@@ -238,10 +238,10 @@ void Workspace::place_right_column() {
 void Workspace::show_text_box(bool shown) { canvas_->get()->show_text_box(shown); }
 void Workspace::show_copy_frame(bool shown) { canvas_->get()->show_copy_frame(shown); }
 void Workspace::show_brush_outline(bool shown) {
-  canvas_->get()->paint_bord()->brush_l()->set_visible(shown);
+  canvas_->get()->show_brush_outline(shown);
 }
 void Workspace::set_brush_outline_size(QSize size) {
-  canvas_->get()->paint_bord()->brush_l()->set_size(size.width(), size.height());
+  canvas_->get()->set_brush_outline_size(size);
 }
 
 void Workspace::apply_text_font() { text_settings_->get()->apply_text_font(); }
