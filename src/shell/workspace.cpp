@@ -155,10 +155,12 @@ void Workspace::redo() {
 bool Workspace::may_quit() {
   end_gesture();
   if (!document_.step_open() && document_.history().at_saved()) return true;
-  const QString text = QStringLiteral(
-      "The picture has changed since it was last saved.\n"
-      "Save the canvas before quitting? Otherwise the five layers, the background and "
-      "every change are lost.");
+  const History& h = document_.history();
+  QString text = QStringLiteral("The picture has changed since it was last saved");
+  if (h.can_undo()) text += QStringLiteral(" (the last change: ") + h.undo_name() + QLatin1Char(')');
+  text += QStringLiteral(
+      ".\nSave the canvas before quitting? Otherwise the five layers, the background and "
+      "every change since the last save are lost.");
   switch (ask_save_changes(text)) {
     case SaveChoice::discard:
       return true;
