@@ -1,9 +1,10 @@
 // The history at 3840 x 2160 with five shown layers (the stroke bench's scene), at core
-// level: pencil strokes of pen size 10 (a pen 11 pixels wide) drawn into layer 1 through
+// level, without windows (the stroke bench measures the same through the real program):
+// pencil strokes of pen size 10 (a pen 11 pixels wide) drawn into layer 1 through
 // map_canvas_to_layer and the surface's line calls, each move followed by the compose the
 // program makes, as the canvas handlers do. Ends with
-//   mb history 200-strokes 3840x2160 <value>
-//   ratio undo/compose 3840x2160 <value>
+//   mb history-core 200-strokes 3840x2160 <value>
+//   ratio undo-core/compose 3840x2160 <value>
 //   ratio stroke-recorded/compose 3840x2160 <value>
 //   ratio stroke-unrecorded/compose 3840x2160 <value>
 // mb: what the history holds after 200 strokes, stroke k 200 moves along canvas row 10 k
@@ -183,7 +184,7 @@ void print_memory() {
   Scene s;
   zorvek::History h(s.stack, std::int64_t(1) << 40);
   for (int k = 1; k <= kStrokes; ++k) s.stroke(Scene::straight(k), &h);
-  std::printf("mb history 200-strokes %dx%d %.1f\n", kWidth, kHeight,
+  std::printf("mb history-core 200-strokes %dx%d %.1f\n", kWidth, kHeight,
               double(h.bytes()) / (1024.0 * 1024.0));
   std::fflush(stdout);
 }
@@ -214,7 +215,7 @@ void print_ratios() {
     recorded.push_back(r / c);
     unrecorded.push_back(u / c);
   }
-  std::printf("ratio undo/compose %dx%d %.3f\n", kWidth, kHeight, median(undo));
+  std::printf("ratio undo-core/compose %dx%d %.3f\n", kWidth, kHeight, median(undo));
   std::printf("ratio stroke-recorded/compose %dx%d %.3f\n", kWidth, kHeight, median(recorded));
   std::printf("ratio stroke-unrecorded/compose %dx%d %.3f\n", kWidth, kHeight, median(unrecorded));
   std::fflush(stdout);

@@ -30,7 +30,7 @@ LayerPoint CanvasPointer::map(int k, float X, float Y) {
   return state_.layer_point;
 }
 
-ToolEvent CanvasPointer::event(float X, float Y) {
+ToolEvent CanvasPointer::tool_event(float X, float Y) {
   ToolEvent e{ws_, state_, nullptr, {}, nullptr, {}};
   if (const int k = ws_.target_slot()) {
     e.bitmap = &ws_.stack().slot(k).bitmap;
@@ -68,7 +68,7 @@ void CanvasPointer::mouse_down(int button, float X, float Y) {
   const std::optional<Tool> tool = ws_.tool_state().tool();
   if (tool && !tool_entry(*tool).step.isEmpty()) ws_.begin_gesture(tool_entry(*tool).step);
   ws_.compose();
-  ToolEvent e = event(X, Y);
+  ToolEvent e = tool_event(X, Y);
   if (const ToolAction* a = action()) a->press(e);
 }
 
@@ -84,7 +84,7 @@ void CanvasPointer::mouse_move(int button, float X, float Y) {
     view->line1()->set_points(view->line1()->p1(), QPoint(int(X), int(Y)));
 
   const ToolAction* a = action();
-  ToolEvent e = event(X, Y);
+  ToolEvent e = tool_event(X, Y);
   if (a) a->hover(e);
   if (button == 1) {
     ws_.compose();
@@ -104,7 +104,7 @@ void CanvasPointer::mouse_up(int button, float X, float Y) {
     line1->set_points(QPoint(int(X), int(Y)), line1->p2());
   }
   if (const ToolAction* a = action()) {
-    ToolEvent e = event(X, Y);
+    ToolEvent e = tool_event(X, Y);
     a->release(e);
   }
   end_stroke();

@@ -32,7 +32,7 @@ class CanvasPointer : public QObject {
   // The layer point of canvas (X, Y) in slot k, kept as the last layer point.
   LayerPoint map(int k, float X, float Y);
   // The event a tool sees at canvas (X, Y): the target's bitmap and the mapped point.
-  ToolEvent event(float X, float Y);
+  ToolEvent tool_event(float X, float Y);
   const ToolAction* action() const;
   void begin_stroke(int k);
   void end_stroke();

@@ -59,6 +59,11 @@ class CanvasWindow : public Form {
   const Frame& text_box() const { return state_.text_box(); }
   const Handle& text_handle() const { return state_.text_handle(); }
   void show_text_box(bool shown);
+  // The custom brush's outline `brush_l`.
+  void show_brush_outline(bool shown) { paint_bord_->brush_l()->set_visible(shown); }
+  void set_brush_outline_size(QSize size) {
+    paint_bord_->brush_l()->set_size(size.width(), size.height());
+  }
   // Where the last press on the text box, and on its handle, landed inside it: a pair of
   // its own each, apart from the one the layer frames share.
   GrabPoint text_grab() const { return text_grab_; }

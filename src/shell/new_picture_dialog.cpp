@@ -152,7 +152,7 @@ void start_new_picture(Workspace& ws) {
     stack.canvas.cls();
     for (LayerSlot& slot : stack.layer_slots) slot.bitmap.cls_replacing();
   }
-  ws.canvas().get()->paint_bord()->refresh();
+  ws.refresh_canvas();
   ws.activity().wake();
   ws.canvas().hide();
   ws.new_picture().show();

@@ -155,10 +155,12 @@ void Workspace::redo() {
 bool Workspace::may_quit() {
   // A drag under way stays one step: after Cancel it goes on, and its release ends it.
   if (!document_.step_open() && document_.history().at_saved()) return true;
-  const QString text = QStringLiteral(
-      "The picture has changed since it was last saved.\n"
-      "Save the canvas before quitting? Otherwise the five layers, the background and "
-      "every change are lost.");
+  const History& h = document_.history();
+  QString text = QStringLiteral("The picture has changed since it was last saved");
+  if (h.can_undo()) text += QStringLiteral(" (the last change: ") + h.undo_name() + QLatin1Char(')');
+  text += QStringLiteral(
+      ".\nSave the canvas before quitting? Otherwise the five layers, the background and "
+      "every change since the last save are lost.");
   switch (ask_save_changes(text)) {
     case SaveChoice::discard:
       return true;
@@ -238,10 +240,10 @@ void Workspace::place_right_column() {
 void Workspace::show_text_box(bool shown) { canvas_->get()->show_text_box(shown); }
 void Workspace::show_copy_frame(bool shown) { canvas_->get()->show_copy_frame(shown); }
 void Workspace::show_brush_outline(bool shown) {
-  canvas_->get()->paint_bord()->brush_l()->set_visible(shown);
+  canvas_->get()->show_brush_outline(shown);
 }
 void Workspace::set_brush_outline_size(QSize size) {
-  canvas_->get()->paint_bord()->brush_l()->set_size(size.width(), size.height());
+  canvas_->get()->set_brush_outline_size(size);
 }
 
 void Workspace::apply_text_font() { text_settings_->get()->apply_text_font(); }
