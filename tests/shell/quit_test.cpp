@@ -102,6 +102,7 @@ TEST_F(QuitTest, ChangedItAsksAndNamesWhatWouldBeLost) {
     const QString text = dialogs.questions().last();
     EXPECT_TRUE(text.contains(QStringLiteral("five layers")));
     EXPECT_TRUE(text.contains(QStringLiteral("background")));
+    EXPECT_TRUE(text.contains(QStringLiteral("stroke")));  // the last change
     if (c.closes) break;
     // Running as it was: the picture, its history, the windows.
     EXPECT_TRUE(main().isVisible());
