@@ -32,6 +32,10 @@ CanvasWindow::CanvasWindow(Workspace& ws)
 
   paint_bord_ = new CanvasView(&ws_.stack().canvas, this);
   paint_bord_->move(0, 0);
+  // A press anywhere on the canvas, its frames and its text box gives the keyboard to the
+  // canvas (so the undo keys act on what was drawn, and arrows change no selector).
+  paint_bord_->setFocusPolicy(Qt::ClickFocus);
+  setFocusProxy(paint_bord_);
 
   x_y_ = new QLabel(QStringLiteral("............."), this);
   x_y_->setObjectName(QStringLiteral("x_y"));

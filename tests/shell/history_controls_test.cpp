@@ -361,6 +361,8 @@ TEST_F(HistoryControlsTest, CtrlZAfterATextCommitUndoesTheCommit) {
   QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(7, 7));
   QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(7, 7));
   ASSERT_EQ(history().undo_name(), QStringLiteral("text"));
+  // The keyboard went to the canvas, not to a selector whose arrows would change the target.
+  EXPECT_EQ(QApplication::focusWidget(), canvas().paint_bord());
   key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_TRUE(same_snapshot(before, snapshot()));
   EXPECT_EQ(text->toPlainText(), typed);
