@@ -126,8 +126,8 @@ HWY_AFTER_NAMESPACE();
 #include "platform/blit_kernels.h"
 #include "platform/colour.h"
 #include "platform/geometry.h"
-#include "workspace/compositor.h"
-#include "workspace/layer_stack.h"
+#include "model/compositor.h"
+#include "model/layer_stack.h"
 
 namespace zorvek_bench {
 

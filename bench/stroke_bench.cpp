@@ -10,8 +10,15 @@
 //   ratio hover/compose 3840x2160 <value>
 //   ratio stamp/compose 3840x2160 <value>
 //   ratio frame-drag/compose 3840x2160 <value>
+//   ratio undo/compose 3840x2160 <value>
+//   mb history 200-strokes 3840x2160 <value>
 // (ratios: time of the event sequence ÷ time of as many full composes, median over
-// interleaved repetitions). `--no-ratios` skips the ratio lines, `--no-big` the 16384 run.
+// interleaved repetitions; every stroke is recorded in the history, as the program records
+// it). The history lines: 200 pencil strokes of pen size 10, stroke k 200 moves along
+// canvas row 10 k from the left edge to the right edge; undo/compose is one undo and one
+// redo of the first of them through the Edit menu's actions, repaints included, over one
+// full compose; mb is what the history holds after all 200.
+// `--no-ratios` skips the ratio lines, `--no-big` the 16384 run.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,15 +33,17 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
+
 #include "layers/layers_panel.h"
 #include "layers/moving.h"
 #include "platform/picture_file.h"
 #include "platform/blit_kernels.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/compositor.h"
-#include "workspace/main_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "model/compositor.h"
+#include "shell/main_window.h"
+#include "shell/workspace.h"
 
 namespace {
 
@@ -97,20 +106,20 @@ struct Bench {
   }
 
   void stroke() {
-    ws.tools().get()->tool(Tool::line_1)->click();
+    ws.tools().get()->tool(Tool::pencil)->click();
     send(QEvent::MouseButtonPress, path(0), Qt::LeftButton, Qt::LeftButton);
     for (int i = 1; i <= kMoves; ++i) send(QEvent::MouseMove, path(i), Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, path(kMoves), Qt::LeftButton, Qt::NoButton);
   }
 
   void hover() {
-    ws.tools().get()->tool(Tool::line_2)->click();
+    ws.tools().get()->tool(Tool::joined_lines)->click();
     ws.canvas().get()->tick();
     for (int i = 1; i <= kMoves; ++i) send(QEvent::MouseMove, path(i), Qt::NoButton, Qt::NoButton);
   }
 
   void stamps() {
-    ws.tools().get()->tool(Tool::cricle)->click();
+    ws.tools().get()->tool(Tool::circle)->click();
     ws.tools().get()->radius()->setEditText(QStringLiteral("10"));
     ws.canvas().get()->tick();
     send(QEvent::MouseButtonPress, path(0), Qt::LeftButton, Qt::LeftButton);
@@ -122,7 +131,7 @@ struct Bench {
   // other runs draw through is put back afterwards.
   void frame_drag_setup() {
     zorvek::ToolPalette& tools = *ws.tools().get();
-    tools.tool(Tool::move_o)->click();
+    tools.tool(Tool::move)->click();
     tools.tick();
     ws.canvas().get()->tick();
     zorvek::LayerSlot& slot = ws.stack().slot(1);
@@ -158,6 +167,21 @@ struct Bench {
   }
   zorvek::Frame saved_frame;
   zorvek::Handle saved_handle;
+
+  // Stroke k of the history measurement: pencil, pen size 10, along canvas row 10 k from
+  // the left edge to the right edge.
+  void straight_stroke(int k) {
+    const auto at = [k](int i) { return QPoint((kWidth - 1) * i / kMoves, 10 * k); };
+    send(QEvent::MouseButtonPress, at(0), Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= kMoves; ++i) send(QEvent::MouseMove, at(i), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at(kMoves), Qt::LeftButton, Qt::NoButton);
+  }
+  void undo_redo() {
+    ws.undo_action()->trigger();
+    view()->repaint_pending();
+    ws.redo_action()->trigger();
+    view()->repaint_pending();
+  }
 
   void composes() {
     for (int i = 0; i < kMoves; ++i) zorvek::compose_canvas(ws.stack());
@@ -226,12 +250,40 @@ void print_ratios() {
   std::fflush(stdout);
 }
 
+// The history: its memory after 200 strokes, and undo and redo of the first of them.
+void print_history() {
+  zorvek::Workspace& ws = bench->ws;
+  ws.tools().get()->tool(Tool::pencil)->click();
+  ws.tools().get()->size_combo()->setEditText(QStringLiteral("10"));
+  ws.canvas().get()->tick();
+  zorvek::History& history = ws.document().history();
+  history.forget();  // only these strokes count
+  history.set_budget(std::int64_t(1) << 40);
+  bench->straight_stroke(1);
+  bench->undo_redo();  // warm up
+  std::vector<double> undo;
+  for (int rep = 0; rep < 15; ++rep) {
+    const double u = seconds([] { bench->undo_redo(); });
+    const double c = seconds([] { zorvek::compose_canvas(bench->ws.stack()); });
+    // The full compose wrote the canvas behind the composer's back: brought up to date
+    // outside the timings.
+    ws.compose();
+    bench->view()->repaint_pending();
+    undo.push_back(u / c);
+  }
+  for (int k = 2; k <= 200; ++k) bench->straight_stroke(k);
+  std::printf("ratio undo/compose %dx%d %.3f\n", kWidth, kHeight, median(undo));
+  std::printf("mb history 200-strokes %dx%d %.1f\n", kWidth, kHeight,
+              double(history.bytes()) / (1024.0 * 1024.0));
+  std::fflush(stdout);
+}
+
 // The largest canvas, one shown layer: run first, while the process has not held the
 // other scenes, so the peak is this picture's.
 void big_canvas_run() {
   constexpr int kBig = zorvek::kMaxPictureSide;
   Bench big(kBig, kBig, 1, 2000);
-  big.ws.tools().get()->tool(Tool::line_1)->click();
+  big.ws.tools().get()->tool(Tool::pencil)->click();
   big.ws.canvas().get()->tick();
   std::vector<double> per_move;
   big.send(QEvent::MouseButtonPress, Bench::path(0), Qt::LeftButton, Qt::LeftButton);
@@ -279,7 +331,10 @@ int main(int argc, char** argv) {
   std::printf("tier %s\n", zorvek::blit::tier_name());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (ratios) print_ratios();
+  if (ratios) {
+    print_ratios();
+    print_history();
+  }
   bench = nullptr;
   return 0;
 }

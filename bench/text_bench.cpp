@@ -40,10 +40,10 @@
 #include "text/text_commit.h"
 #include "text/text_settings.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_composer.h"
-#include "workspace/canvas_window.h"
-#include "workspace/layer_stack.h"
-#include "workspace/workspace.h"
+#include "model/canvas_composer.h"
+#include "shell/canvas_window.h"
+#include "model/layer_stack.h"
+#include "shell/workspace.h"
 
 namespace {
 
@@ -110,22 +110,22 @@ struct Program {
   Program() {
     ws.start();
     ticks();
-    ws.select_tool(Tool::settext);
+    ws.select_tool(Tool::text);
     ticks();
     QCoreApplication::processEvents();
   }
   void ticks() {
     ws.tools().get()->tick();
     ws.canvas().get()->tick();
-    if (TextWindow* t = ws.text_f().peek()) t->tick();
+    if (TextWindow* t = ws.text_settings().peek()) t->tick();
   }
-  TextWindow& text_f() { return *ws.text_f().get(); }
+  TextWindow& text_settings() { return *ws.text_settings().get(); }
   TextBox& box() { return *ws.canvas().get()->label1(); }
   void set_text(const QString& text) {
-    text_f().set_text()->setPlainText(text);
-    QTextCursor end = text_f().set_text()->textCursor();
+    text_settings().set_text()->setPlainText(text);
+    QTextCursor end = text_settings().set_text()->textCursor();
     end.movePosition(QTextCursor::End);
-    text_f().set_text()->setTextCursor(end);
+    text_settings().set_text()->setTextCursor(end);
     QCoreApplication::processEvents();
     box().repaint();
   }
@@ -137,7 +137,7 @@ double keystroke_ms() {
   for (int i = 1; i <= 2000; ++i)
     text += QStringLiteral("line %1 of a long text, typed into the text field\n").arg(i);
   p.set_text(text);
-  QTextEdit* field = p.text_f().set_text();
+  QTextEdit* field = p.text_settings().set_text();
   std::vector<double> ms;
   int builds = p.box().builds();
   for (int i = 0; i <= 50; ++i) {
@@ -186,9 +186,9 @@ int commit_200k_hollow() {
   line.truncate(200000);
   p.set_text(line);
   p.ws.set_target_index(0);
-  p.text_f().hollow()->setChecked(true);
-  p.text_f().fill_mode()->setChecked(true);
-  p.text_f().text_3d()->click();
+  p.text_settings().hollow()->setChecked(true);
+  p.text_settings().fill_mode()->setChecked(true);
+  p.text_settings().text_3d()->click();
   p.ticks();
   QCoreApplication::processEvents();
 

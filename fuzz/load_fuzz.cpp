@@ -12,9 +12,9 @@
 #include "fuzz_support.h"
 #include "platform/picture_decode.h"
 #include "platform/picture_file.h"
-#include "workspace/compositor.h"
-#include "workspace/layer_stack.h"
-#include "workspace/picture_size.h"
+#include "model/compositor.h"
+#include "model/layer_stack.h"
+#include "model/picture_size.h"
 
 namespace {
 

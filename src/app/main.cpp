@@ -4,8 +4,8 @@
 #include "platform/picture_file.h"
 #include "platform/picture_wait_qt.h"
 #include "platform/program_font.h"
-#include "workspace/program_identity.h"
-#include "workspace/workspace.h"
+#include "shell/program_identity.h"
+#include "shell/workspace.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/controls.h"
-#include "workspace/picture_size.h"
+#include "model/picture_size.h"
 
 namespace zorvek {
 

@@ -7,15 +7,13 @@
 #include <QProgressDialog>
 #include <cmath>
 
-#include "layers/layers_panel.h"
 #include "layers/picture_commands.h"
-#include "layers/preview_window.h"
+#include "platform/controls.h"
 #include "platform/geometry.h"
 #include "platform/numbers.h"
 #include "platform/picture_file.h"
 #include "platform/program_font.h"
-#include "tools/tool_palette.h"
-#include "workspace/workspace.h"
+#include "model/commands.h"
 
 namespace zorvek {
 
@@ -64,10 +62,10 @@ int whole(float v) { return round_to_int(v); }
 
 }  // namespace
 
-EffectsWindow::EffectsWindow(Workspace& ws)
+EffectsWindow::EffectsWindow(Commands& commands)
     : Form(QStringLiteral("reflex"), QStringLiteral("  picture effect and reflex"),
            FrameKind::sizable, QSize(kClientWidth, kClientHeight)),
-      ws_(ws),
+      commands_(commands),
       results_(make_results()) {
   build_controls();
 }
@@ -78,7 +76,7 @@ void EffectsWindow::build_controls() {
     button->setObjectName(QStringLiteral("Command%1").arg(b.number));
     button->setGeometry(b.x, 0, b.width, 33);
     if (b.face) set_button_face(button, b.face);
-    commands_[std::size_t(b.number - 1)] = button;
+    buttons_[std::size_t(b.number - 1)] = button;
   }
   text1_ = new QLineEdit(QStringLiteral("1"), this);
   text1_->setObjectName(QStringLiteral("Text1"));
@@ -128,7 +126,7 @@ void EffectsWindow::build_controls() {
 }
 
 void EffectsWindow::load() {
-  move_to(round_to_int(100.0 / 15), ws_.tools().get()->outer_height() / 2);
+  move_to(round_to_int(100.0 / 15), commands_.palette_height() / 2);
   set_outer_size(14160 / 15, outer_height());
   // While this window is maximized the area would maximize every window activated.
   if (QMdiSubWindow* sub = sub_window())
@@ -155,7 +153,7 @@ void EffectsWindow::load() {
   connect(label1_, &PointerLabel::pointer_down, this, &EffectsWindow::frame_down);
   connect(label1_, &PointerLabel::pointer_move, this, &EffectsWindow::frame_move);
   connect(label2_, &PointerLabel::pointer_move, this, &EffectsWindow::handle_move);
-  connect(this, &Form::unloaded, this, [this] { ws_.select_tool(Tool::line_1); });
+  connect(this, &Form::unloaded, this, [this] { commands_.select_tool(Tool::pencil); });
 }
 
 bool EffectsWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -222,9 +220,9 @@ void EffectsWindow::open_picture() {
 }
 
 void EffectsWindow::open_layer_picture() {
-  const int k = ws_.target_slot();
+  const int k = commands_.tool_state().target_slot();
   if (k == 0) return;
-  source_ = transfer_picture(ws_.stack().slot(k).bitmap.image());
+  source_ = transfer_picture(commands_.stack().slot(k).bitmap.image());
   paint_source(results_[0], source_, frame_);
   reflect();
 }
@@ -257,11 +255,8 @@ void EffectsWindow::handle_move(int button, int x, int y) {
 }
 
 void EffectsWindow::show_preview(const PreviewLayout& layout) {
-  PreviewWindow* preview = ws_.form2().get();
-  compose_preview(preview->preview(), results_, layout);
-  preview->picture_changed();
-  // To the front each time, also when it is open already behind this maximized window.
-  ws_.form2().show_in_front();
+  compose_preview(commands_.preview_picture(), results_, layout);
+  commands_.show_preview();
 }
 
 void EffectsWindow::save_variant(SaveVariant v) { show_preview(save_layout(v)); }
@@ -269,7 +264,7 @@ void EffectsWindow::save_variant(SaveVariant v) { show_preview(save_layout(v)); 
 void EffectsWindow::texture(TextureKind k) {
   const std::int64_t count = texture_pass_count(text1_->text());
   if (count <= 0) return;
-  PreviewWindow* preview = ws_.form2().get();
+  Surface& preview = commands_.preview_picture();
   // Shown only when a run takes longer than half a second.
   QProgressDialog progress(QStringLiteral("texture"), QStringLiteral("cancel"), 0, 1, this);
   progress.setWindowModality(Qt::WindowModal);
@@ -277,7 +272,7 @@ void EffectsWindow::texture(TextureKind k) {
   progress.setAutoClose(false);
   progress.setAutoReset(false);
   const bool done = run_texture_passes(
-      results_, source_, preview->preview(), frame_, k, count, [&](int step, int total) {
+      results_, source_, preview, frame_, k, count, [&](int step, int total) {
         if (progress.maximum() != total) progress.setMaximum(total);
         progress.setValue(step);
         return !progress.wasCanceled();
@@ -287,8 +282,7 @@ void EffectsWindow::texture(TextureKind k) {
   // The scratch record of the last transfer, written once.
   source_ = transfer_picture(source_);
   show_results();
-  preview->picture_changed();
-  ws_.form2().show_in_front();
+  commands_.show_preview();
 }
 
 }  // namespace zorvek

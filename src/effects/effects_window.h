@@ -12,6 +12,7 @@
 #include "effects/reflections.h"
 #include "effects/textures.h"
 #include "layers/moving.h"
+#include "model/commands.h"
 #include "platform/common_dialog.h"
 #include "platform/form.h"
 #include "platform/picture_box.h"
@@ -19,7 +20,7 @@
 
 namespace zorvek {
 
-class Workspace;
+class Commands;
 
 class EffectsWindow : public Form {
   Q_OBJECT
@@ -27,14 +28,14 @@ class EffectsWindow : public Form {
   static constexpr int kClientWidth = 1016;
   static constexpr int kClientHeight = 722;
 
-  explicit EffectsWindow(Workspace& ws);
+  explicit EffectsWindow(Commands& commands);
 
   // Normal-state bounds: left 6 2/3 (7), top half the tool palette's outer height, outer
   // width 944; the window is maximized when it is first shown.
   void load() override;
 
   // Buttons by their names: Command1 .. Command17.
-  QPushButton* command(int n) const { return commands_[std::size_t(n - 1)]; }
+  QPushButton* command(int n) const { return buttons_[std::size_t(n - 1)]; }
   QLineEdit* text1() const { return text1_; }
   CommonDialog& open1() { return open1_; }
   // The result boxes by result number: 0 `p1`, 1 `p2`, 2 `p4`, 3 `p3`.
@@ -75,7 +76,7 @@ class EffectsWindow : public Form {
   void show_results();
   void show_preview(const PreviewLayout& layout);
 
-  Workspace& ws_;
+  Commands& commands_;
   Results results_;
   QImage source_;
   Frame frame_{8, 8, 489, 313};
@@ -84,7 +85,7 @@ class EffectsWindow : public Form {
   GrabPoint grab_;
   bool maximized_once_ = false;
 
-  std::array<QPushButton*, 17> commands_{};
+  std::array<QPushButton*, 17> buttons_{};
   QLineEdit* text1_ = nullptr;
   std::array<PictureBox*, 4> boxes_{};
   PointerLabel* label1_ = nullptr;

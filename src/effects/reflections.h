@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/surface.h"
-#include "workspace/layer_stack.h"
+#include "model/layer_stack.h"
 
 namespace zorvek {
 

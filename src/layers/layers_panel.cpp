@@ -6,15 +6,14 @@
 #include "platform/blit.h"
 #include "platform/controls.h"
 #include "platform/picture_file.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
 
 namespace zorvek {
 
-LayersPanel::LayersPanel(Workspace& ws)
+LayersPanel::LayersPanel(Commands& commands)
     : Form(QStringLiteral("layers"), QStringLiteral("  layers :"), FrameKind::fixed_tool,
            QSize(kClientWidth, kClientHeight)),
-      ws_(ws) {
+      commands_(commands),
+      document_(commands.document()) {
   set_closable(false);
 
   layer_c_ = new QComboBox(this);
@@ -31,15 +30,26 @@ LayersPanel::LayersPanel(Workspace& ws)
   QStringList items;
   for (int k = 1; k <= LayerStack::kSlots; ++k) items << QStringLiteral("layuer %1").arg(k);
   fill_combo(layer_c_, items);
-  connect(layer_c_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (CanvasWindow* canvas = ws_.canvas().peek()) canvas->mirror_target(index);
+  connect(layer_c_, &QComboBox::currentIndexChanged, this,
+          [this](int index) { commands_.set_target_index(index); });
+  connect(&commands_.tool_state(), &ToolState::changed, this, [this](ToolField what) {
+    if (what != ToolField::target) return;
+    const QSignalBlocker quiet(layer_c_);
+    layer_c_->setCurrentIndex(commands_.tool_state().target_index());
+  });
+  connect(&document_, &Document::settings_changed, this, [this](int k) { show_settings(k); });
+  connect(&document_, &Document::restored, this, [this] {
+    for (int k = 1; k <= LayerStack::kSlots; ++k) show_settings(k);
   });
 
-  for (int k = 1; k <= LayerStack::kSlots; ++k) build_row(k);
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    build_row(k);
+    show_settings(k);
+  }
 
-  timer1_ = new PollTimer(ws_.activity(), 1, [this] { tick1(); }, this);
+  timer1_ = new PollTimer(commands_.activity(), 1, [this] { tick1(); }, this);
   timer1_->setObjectName(QStringLiteral("Timer1"));
-  timer2_ = new PollTimer(ws_.activity(), 10, [this] { tick2(); }, this);
+  timer2_ = new PollTimer(commands_.activity(), 10, [this] { tick2(); }, this);
   timer2_->setObjectName(QStringLiteral("Timer2"));
 }
 
@@ -60,10 +70,8 @@ void LayersPanel::build_row(int k) {
   row.preview = new QCheckBox(QStringLiteral("preview"), this);
   row.preview->setObjectName(QStringLiteral("Check%1").arg(k));
   row.preview->setGeometry(64, 24 + dy, k == 1 ? 81 : 57, 17);
-  connect(row.preview, &QCheckBox::toggled, this, [this, k](bool on) {
-    ws_.stack().slot(k).preview = on ? 1 : 0;
-    redraw();
-  });
+  connect(row.preview, &QCheckBox::toggled, this,
+          [this, k](bool on) { document_.set_shown(k, on); });
 
   row.transparent = new QCheckBox(QStringLiteral("Transparent"), this);
   row.transparent->setObjectName(QStringLiteral("Check%1").arg(k + 5));
@@ -71,13 +79,11 @@ void LayersPanel::build_row(int k) {
   QPalette pal = row.transparent->palette();
   pal.setColor(QPalette::WindowText, QColor::fromRgb(resolve(0x0000C000)));
   row.transparent->setPalette(pal);
-  connect(row.transparent, &QCheckBox::toggled, this, [this, k](bool on) {
-    ws_.stack().slot(k).transparent = on ? 1 : 0;
-    redraw();
-  });
+  connect(row.transparent, &QCheckBox::toggled, this,
+          [this, k](bool on) { document_.set_transparent(k, on); });
 
   row.key = new ColourButton(QStringLiteral("Command%1").arg(20 + k), QString(),
-                             ws_.stack().slot(k).key, this);
+                             document_.slot(k).key, this);
   row.key->setGeometry(120, 64 + dy, 17, 17);
   row.key->hide();  // shown while "Transparent" is on
   connect(row.key, &QPushButton::clicked, this, [this, k] { pick_key_colour(k); });
@@ -91,11 +97,12 @@ void LayersPanel::build_row(int k) {
   row.opacity->setValue(255);
   row.opacity->setToolTip(QStringLiteral("255"));
   // Moving the opacity always switches the layer from colour-key to opacity mode.
-  connect(row.opacity, &QSlider::valueChanged, this, [this, k](int value) {
-    ws_.stack().slot(k).opacity = value;
-    transparent(k)->setChecked(false);
-    redraw();
-  });
+  connect(row.opacity, &QSlider::valueChanged, this,
+          [this, k](int value) { document_.set_opacity(k, value); });
+  // A drag of the slider from press to release is one step, not one per value.
+  connect(row.opacity, &QSlider::sliderPressed, this,
+          [this] { commands_.begin_gesture(QStringLiteral("opacity")); });
+  connect(row.opacity, &QSlider::sliderReleased, this, [this] { commands_.end_gesture(); });
 
   row.open = new QPushButton(QStringLiteral("open"), this);
   row.open->setObjectName(QStringLiteral("Command%1").arg(5 + k));
@@ -114,28 +121,40 @@ void LayersPanel::build_row(int k) {
 }
 
 void LayersPanel::load() {
-  ws_.place_right_column();
-  layer_c_->setCurrentIndex(0);
-  preview(1)->setChecked(true);
-  const QSize canvas_outer = ws_.stack().canvas.outer_size();
-  for (auto& slot : ws_.stack().layer_slots) slot.bitmap.set_outer_size(canvas_outer);
+  commands_.place_right_column();
+  commands_.set_target_index(0);
+  document_.set_shown(1, true);
+  const QSize canvas_outer = commands_.stack().canvas.outer_size();
+  for (auto& slot : commands_.stack().layer_slots) slot.bitmap.set_outer_size(canvas_outer);
 }
 
-void LayersPanel::redraw() { ws_.compose(); }
+void LayersPanel::show_settings(int k) {
+  const LayerSlot& slot = document_.slot(k);
+  const auto show_check = [](QCheckBox* c, bool on) {
+    if (c->isChecked() == on) return;
+    const QSignalBlocker quiet(c);
+    c->setChecked(on);
+  };
+  show_check(preview(k), slot.preview != 0);
+  show_check(transparent(k), slot.transparent != 0);
+  key_button(k)->set_face_colour(slot.key);
+  if (opacity(k)->value() != slot.opacity) {
+    const QSignalBlocker quiet(opacity(k));
+    opacity(k)->setValue(slot.opacity);
+  }
+}
+
+void LayersPanel::redraw() { commands_.compose(); }
 
 void LayersPanel::pick_key_colour(int k) {
   // A cancel leaves the colour chosen for another layer in the dialog; black (0) also
   // means no choice.
   if (!color_d_.show_color() || color_d_.color == 0) return;
-  key_button(k)->set_face_colour(color_d_.color);
-  ws_.stack().slot(k).key = color_d_.color;
-  redraw();
+  document_.set_key(k, color_d_.color);
 }
 
-void LayersPanel::set_opacity(int k, int value) { opacity(k)->setValue(value); }
-
 void LayersPanel::draw_source(int k) {
-  LayerSlot& slot = ws_.stack().slot(k);
+  LayerSlot& slot = commands_.stack().slot(k);
   const QImage& source = slot.source;
   slot.bitmap.paint_picture(source, 0, 0, slot.bitmap.scale_width(), slot.bitmap.scale_height(),
                             0, 0, source.width(), source.height());
@@ -146,30 +165,40 @@ void LayersPanel::open_picture(int k) {
   if (name.isEmpty()) return;
   QImage picture = load_picture(name);
   if (picture.isNull()) return;  // a file that is no picture changes nothing
-  ws_.stack().slot(k).source = std::move(picture);
+  if (!document_.begin_replacing_step(QStringLiteral("open layer"), layer_bytes(k))) return;
+  commands_.stack().slot(k).source = std::move(picture);
   // Not cleared first: where the picture is transparent the layer keeps what it shows.
   draw_source(k);
-  set_opacity(k, 255);
+  document_.set_opacity(k, 255);
+  document_.end_step();
   redraw();
 }
 
+std::int64_t LayersPanel::layer_bytes(int k) const {
+  return History::image_bytes(commands_.stack().slot(k).bitmap.area());
+}
+
 void LayersPanel::clean_layer(int k) {
-  LayerSlot& slot = ws_.stack().slot(k);
-  slot.bitmap.cls();
+  if (!document_.begin_replacing_step(QStringLiteral("clean layer"), layer_bytes(k))) return;
+  LayerSlot& slot = commands_.stack().slot(k);
+  slot.bitmap.cls_replacing();
   if (!slot.source.isNull()) draw_source(k);
+  document_.end_step();
   redraw();
 }
 
 // The source picture stays, so a later "clean" brings it back.
 void LayersPanel::new_layer(int k) {
-  ws_.stack().slot(k).bitmap.cls();
+  if (!document_.begin_replacing_step(QStringLiteral("new layer"), layer_bytes(k))) return;
+  commands_.stack().slot(k).bitmap.cls_replacing();
+  document_.end_step();
   redraw();
 }
 
 void LayersPanel::tick1() {
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     const std::size_t i = std::size_t(k - 1);
-    const Surface& bitmap = ws_.stack().slot(k).bitmap;
+    const Surface& bitmap = commands_.stack().slot(k).bitmap;
     if (bitmap.generation() == thumb_source_generation_[i] &&
         bitmap.area() == thumb_source_size_[i])
       continue;

@@ -1,8 +1,8 @@
 #pragma once
 // The layers panel `layers`: one row of controls per layer slot (thumbnail, "preview",
 // "Transparent", key colour, opacity, open / clean / new) and the master target selector
-// `layer_c`. Each control's handler writes its value into the layer stack and recomposes
-// the canvas.
+// `layer_c`. Each control shows its slot's setting in the document and changes it there;
+// the canvas follows every change.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -10,16 +10,17 @@
 #include <array>
 #include <cstdint>
 
+#include "model/commands.h"
 #include "platform/colour_sample.h"
 #include "platform/common_dialog.h"
 #include "platform/form.h"
 #include "platform/picture_box.h"
 #include "platform/poll_timer.h"
-#include "workspace/layer_stack.h"
+#include "model/layer_stack.h"
 
 namespace zorvek {
 
-class Workspace;
+class Commands;
 
 class LayersPanel : public Form {
   Q_OBJECT
@@ -28,7 +29,7 @@ class LayersPanel : public Form {
   static constexpr int kClientHeight = 429;
   static constexpr QSize kThumbnailSize{49, 41};  // outer size
 
-  explicit LayersPanel(Workspace& ws);
+  explicit LayersPanel(Commands& commands);
   void load() override;
 
   QComboBox* layer_c() const { return layer_c_; }
@@ -42,8 +43,6 @@ class LayersPanel : public Form {
   ColourButton* new_button(int k) const { return rows_[std::size_t(k - 1)].blank; }  // Command<15+k>
   // The one open dialog behind the five "open" buttons.
   CommonDialog& open_layer() { return open_layer_; }
-  // Sets the opacity slider of layer k; its handler runs when the value changes.
-  void set_opacity(int k, int value);
   const Surface& thumbnail_surface(int k) const { return thumbs_[std::size_t(k - 1)]; }
   CommonDialog& color_d() { return color_d_; }
 
@@ -66,16 +65,21 @@ class LayersPanel : public Form {
     ColourButton* blank = nullptr;  // "new"
   };
   void build_row(int k);
+  // The controls of row k show slot k's settings, without running their handlers.
+  void show_settings(int k);
   void redraw();
   void pick_key_colour(int k);
   void open_picture(int k);  // "open"
   void clean_layer(int k);   // "clean"
   void new_layer(int k);     // "new"
+  // What keeping layer k's bitmap for undo takes.
+  std::int64_t layer_bytes(int k) const;
   // The layer's source picture stretched over its whole bitmap, blended where it has
   // alpha.
   void draw_source(int k);
 
-  Workspace& ws_;
+  Commands& commands_;
+  Document& document_;
   QComboBox* layer_c_ = nullptr;
   std::array<Row, LayerStack::kSlots> rows_{};
   std::array<Surface, LayerStack::kSlots> thumbs_;

@@ -6,7 +6,7 @@
 // that label at the press. All arithmetic is single precision, step by step.
 #include <QSize>
 
-#include "workspace/layer_stack.h"
+#include "model/layer_stack.h"
 
 namespace zorvek {
 

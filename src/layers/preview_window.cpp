@@ -1,16 +1,13 @@
 #include "layers/preview_window.h"
-
 #include <QFont>
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QScrollBar>
 
-#include "layers/layers_panel.h"
 #include "layers/picture_commands.h"
 #include "platform/blit.h"
 #include "platform/controls.h"
-#include "tools/tool_palette.h"
-#include "workspace/workspace.h"
+#include "model/commands.h"
 
 namespace zorvek {
 
@@ -25,17 +22,10 @@ QPushButton* make_button(const QString& name, const QString& caption, QWidget* p
 
 }  // namespace
 
-void set_button_face(QPushButton* b, Colour face) {
-  QPalette pal = b->palette();
-  pal.setColor(QPalette::Button, QColor::fromRgb(resolve(face)));
-  b->setPalette(pal);
-  b->setAutoFillBackground(true);
-}
-
-PreviewWindow::PreviewWindow(Workspace& ws)
+PreviewWindow::PreviewWindow(Commands& commands)
     : Form(QStringLiteral("Form2"), QStringLiteral("  previev:"), FrameKind::sizable,
            QSize(kClientWidth, kClientHeight)),
-      ws_(ws),
+      commands_(commands),
       preview_(QSize(351, 223), BorderKind::flat, kWindowBackground) {
   preview_.cls();
   command1_ = make_button(QStringLiteral("Command1"), QStringLiteral("save picture"), this,
@@ -86,7 +76,7 @@ void PreviewWindow::load() {
   fill_combo(layer_c_, {QStringLiteral("layuer 1"), QStringLiteral("layuer 2"),
                         QStringLiteral("layuer 3"), QStringLiteral("layuer 4"),
                         QStringLiteral("layuer 5")});
-  layer_c_->setCurrentIndex(ws_.target_index());
+  layer_c_->setCurrentIndex(commands_.tool_state().target_index());
   connect(command1_, &QPushButton::clicked, this, [this] { save_picture(); });
   connect(command2_, &QPushButton::clicked, this, [this] { apply_to_layer(); });
   connect(command3_, &QPushButton::clicked, this, [this] { unload(); });
@@ -101,21 +91,34 @@ void PreviewWindow::picture_changed() {
 }
 
 void PreviewWindow::save_picture() {
-  save_with_dialog(ws_.tools().get()->picture_dialog(), preview_.image());
+  save_with_dialog(commands_.picture_dialog(), preview_.image());
 }
 
 void PreviewWindow::apply_to_layer() {
   if (QMdiSubWindow* sub = sub_window()) sub->showMinimized();
-  ws_.effects_to_normal();
+  commands_.effects_to_normal();
   const int i = layer_c_->currentIndex();
   if (i >= 0 && i < LayerStack::kSlots) {
     const int k = i + 1;
-    Surface& bitmap = ws_.stack().slot(k).bitmap;
-    alpha_blend(bitmap, QRect(0, 0, bitmap.scale_width(), bitmap.scale_height()), preview_,
-                QRect(0, 0, preview_.scale_width(), preview_.scale_height()), blend_word(255));
-    ws_.layers().get()->tick1();  // the thumbnail follows at once
+    Surface& bitmap = commands_.stack().slot(k).bitmap;
+    if (commands_.document().begin_replacing_step(QStringLiteral("apply to layer"),
+                                                  History::image_bytes(bitmap.area()))) {
+      // At alpha 255 the preview replaces every pixel: a new image takes the old one's
+      // place, so the history keeps the old one whole.
+      if (!preview_.area().isEmpty()) {
+        QImage next(bitmap.area(), QImage::Format_RGB32);
+        if (!next.isNull()) {
+          next.fill(0u);
+          bitmap.replace_image(std::move(next));
+        }
+      }
+      alpha_blend(bitmap, QRect(0, 0, bitmap.scale_width(), bitmap.scale_height()), preview_,
+                  QRect(0, 0, preview_.scale_width(), preview_.scale_height()), blend_word(255));
+      commands_.document().end_step();
+    }
+    commands_.refresh_thumbnails();  // the thumbnail follows at once
   }
-  ws_.compose();
+  commands_.compose();
   unload();
 }
 

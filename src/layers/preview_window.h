@@ -6,16 +6,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "model/commands.h"
 #include "platform/form.h"
 #include "platform/picture_box.h"
 #include "platform/surface.h"
 
 namespace zorvek {
 
-class Workspace;
-
-// A graphical button's face colour (0x00BBGGRR).
-void set_button_face(QPushButton* b, Colour face);
+class Commands;
 
 class PreviewWindow : public Form {
   Q_OBJECT
@@ -23,7 +21,7 @@ class PreviewWindow : public Form {
   static constexpr int kClientWidth = 985;
   static constexpr int kClientHeight = 626;
 
-  explicit PreviewWindow(Workspace& ws);
+  explicit PreviewWindow(Commands& commands);
   void load() override;
 
   // The preview picture (`Picture1`): flat border, system window colour.
@@ -51,7 +49,7 @@ class PreviewWindow : public Form {
   void save_picture();
   void apply_to_layer();
 
-  Workspace& ws_;
+  Commands& commands_;
   Surface preview_;
   QPushButton* command1_ = nullptr;
   QPushButton* command2_ = nullptr;

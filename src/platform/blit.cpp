@@ -191,10 +191,10 @@ void bit_blt(Surface& dst, int x, int y, int w, int h, const Surface& src, int s
   if (&src != &dst && !is_rgb32_like(src.image())) {
     held = src.image().convertToFormat(QImage::Format_RGB32);
   }
-  QImage& out = dst.image_for_write();
-  const QImage& in = held.isNull() ? src.image() : held;
   // Inside the clip every coordinate, and its source, fits in int.
   const int l = int(left), t = int(top), rows = int(bottom - top);
+  QImage& out = dst.image_for_write(QRect(l, t, int(right - left), rows));
+  const QImage& in = held.isNull() ? src.image() : held;
   const int from_x = int(left + ox), from_y = int(top + oy);
   const std::size_t bytes = std::size_t(right - left) * 4;
   // Rows run bottom up when a surface copies onto itself downwards, so nothing is read

@@ -96,6 +96,18 @@ bool ask_question(const QString& text, const QString& title) {
   return provider && provider->run(request).accepted;
 }
 
+SaveChoice ask_save_changes(const QString& text, const QString& title) {
+  DialogRequest request;
+  request.kind = DialogKind::save_changes;
+  request.title = title;
+  request.text = text;
+  DialogProvider* provider = dialog_provider();
+  if (!provider) return SaveChoice::cancel;
+  const DialogAnswer answer = provider->run(request);
+  if (!answer.accepted) return SaveChoice::cancel;
+  return answer.discard ? SaveChoice::discard : SaveChoice::save;
+}
+
 QList<FilterEntry> parse_filter(const QString& filter) {
   // The final "|" ends the list; it does not start an empty entry.
   QString body = filter;

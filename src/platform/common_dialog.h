@@ -9,8 +9,9 @@
 namespace zorvek {
 
 // `message` is a warning with only an OK button: the answer carries nothing. `question`
-// asks Yes or No: accepted means Yes.
-enum class DialogKind { open, save, colour, message, question };
+// asks Yes or No: accepted means Yes. `save_changes` asks Save, Discard or Cancel before
+// changes would be lost: accepted means Save or Discard, and `discard` tells which.
+enum class DialogKind { open, save, colour, message, question, save_changes };
 
 struct DialogRequest {
   DialogKind kind = DialogKind::open;
@@ -29,6 +30,7 @@ struct DialogAnswer {
   int filter_index = 1;  // 1-based index of the type chosen
   Colour colour = 0;     // for colour
   QString directory;     // the folder a file dialog showed when it closed; may be empty
+  bool discard = false;  // for save_changes: Discard rather than Save
 };
 
 class DialogProvider {
@@ -75,6 +77,11 @@ QString first_dialog_folder();
 void show_message(const QString& text, const QString& title = QString());
 // Asks a Yes or No question; true for Yes. Without a provider the answer is No.
 bool ask_question(const QString& text, const QString& title = QString());
+
+// Asks whether to save changes that would otherwise be lost. Without a provider the answer
+// is Cancel.
+enum class SaveChoice { save, discard, cancel };
+SaveChoice ask_save_changes(const QString& text, const QString& title = QString());
 
 // One filter entry of "description|pattern|" pairs.
 struct FilterEntry {

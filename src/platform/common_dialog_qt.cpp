@@ -231,6 +231,16 @@ DialogAnswer QtDialogProvider::run(const DialogRequest& request) {
                               QMessageBox::No) == QMessageBox::Yes;
     return answer;
   }
+  if (request.kind == DialogKind::save_changes) {
+    // Save is the default; Escape cancels.
+    const QMessageBox::StandardButton b = QMessageBox::warning(
+        parent, title, request.text,
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    DialogAnswer answer;
+    answer.accepted = b == QMessageBox::Save || b == QMessageBox::Discard;
+    answer.discard = b == QMessageBox::Discard;
+    return answer;
+  }
   if (request.kind == DialogKind::colour) {
     QColorDialog dialog(QColor::fromRgb(resolve(request.colour)), parent);
     if (!request.title.isEmpty()) dialog.setWindowTitle(request.title);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QPalette>
+
 namespace zorvek {
 
 int button_code(Qt::MouseButtons buttons) {
@@ -71,6 +73,13 @@ void uncheck_in_group(QAbstractButton* button) {
 
 void set_shown(QWidget* w, bool shown) {
   if (w && w->isHidden() == shown) w->setVisible(shown);
+}
+
+void set_button_face(QAbstractButton* b, Colour face) {
+  QPalette pal = b->palette();
+  pal.setColor(QPalette::Button, QColor::fromRgb(resolve(face)));
+  b->setPalette(pal);
+  b->setAutoFillBackground(true);
 }
 
 }  // namespace zorvek

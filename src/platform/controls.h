@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <utility>
 
+#include "platform/colour.h"
+
 namespace zorvek {
 
 // Buttons as the program numbers them: 1 left, 2 right, 4 middle, their sum when
@@ -38,6 +40,9 @@ QStringList number_items(int first, int last);
 // Shows or hides `w` (nothing when null) only when that changes it, so a timer can call
 // it every tick without repainting or stealing focus.
 void set_shown(QWidget* w, bool shown);
+
+// A graphical button's face colour (0x00BBGGRR).
+void set_button_face(QAbstractButton* b, Colour face);
 
 // Unchecks `button` even in an exclusive group, leaving nothing checked.
 void uncheck_in_group(QAbstractButton* button);

@@ -54,6 +54,20 @@ void draw_ellipse(Surface& s, int l, int t, int r, int b, QRgb pen) {
 
 }  // namespace
 
+namespace detail {
+
+SurfaceWatch& SurfaceWatch::operator=(const SurfaceWatch& other) {
+  if (observer_) {
+    // Only surfaces derive from this, so both sides are surfaces.
+    Surface& self = static_cast<Surface&>(*this);
+    const Surface& from = static_cast<const Surface&>(other);
+    if (self.image().cacheKey() != from.image().cacheKey()) observer_->before_replace(self);
+  }
+  return *this;  // the observer stays this surface's
+}
+
+}  // namespace detail
+
 int FontSpec::pixel_size() const {
   return std::max(1, round_to_int(size_points * 96.0 / 72.0));
 }
@@ -85,9 +99,16 @@ bool Surface::set_outer_size(QSize outer) {
     for (int y = 0; y < h; ++y)
       std::memcpy(next.scanLine(y), image_.constScanLine(y), std::size_t(w) * 4);
   }
-  image_ = next;
-  touch();
+  replace_image(std::move(next));
   return true;
+}
+
+void Surface::replace_image(QImage next) {
+  if (!next.isNull() && next.format() != QImage::Format_RGB32)
+    next = next.convertToFormat(QImage::Format_RGB32);
+  if (observer_ && next.cacheKey() != image_.cacheKey()) observer_->before_replace(*this);
+  image_ = std::move(next);
+  mark_changed(image_.rect());
 }
 
 QImage& Surface::image_for_write() {
@@ -103,6 +124,17 @@ QImage& Surface::image_for_write(const QRect& changed) {
 void Surface::touch() { touch(image_.rect()); }
 
 void Surface::touch(const QRect& changed) {
+  if (observer_) [[unlikely]]
+    announce_write(changed);
+  mark_changed(changed);
+}
+
+void Surface::announce_write(const QRect& changed) {
+  const QRect r = changed & image_.rect();
+  if (!r.isEmpty()) observer_->before_write(*this, r);
+}
+
+void Surface::mark_changed(const QRect& changed) {
   ++generation_;
   changed_ |= changed & image_.rect();
 }
@@ -122,12 +154,12 @@ void Surface::claim_for_stroke(Coverage& c) {
 
 void Surface::set_picture(const QImage& picture) {
   picture_ = normalized_picture(picture);
-  touch();
+  mark_changed(image_.rect());
 }
 
 void Surface::clear_picture() {
   picture_ = QImage();
-  touch();
+  mark_changed(image_.rect());
 }
 
 void Surface::cls() {
@@ -143,6 +175,14 @@ void Surface::cls() {
   job.stretches = &stretch;
   job.stretch_count = drawn ? 1 : 0;
   blit::run(job);
+}
+
+bool Surface::cls_replacing() {
+  QImage next(image_.size(), QImage::Format_RGB32);
+  if (next.isNull() && !image_.isNull()) return false;
+  replace_image(std::move(next));
+  cls();
+  return true;
 }
 
 void Surface::paint_picture(const QImage& picture, double x1, double y1, double w1, double h1,

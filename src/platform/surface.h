@@ -1,7 +1,8 @@
 #pragma once
 // A drawing surface: a persistent image with a border kind, a back colour, an optional
 // picture under the drawing, and pen state. Every write bumps the generation counter so
-// that observers (thumbnails, widgets) redraw only what changed.
+// that observers (thumbnails, widgets) redraw only what changed, and is announced
+// beforehand to the surface's write observer (the history) when it has one.
 #include <QFont>
 #include <QImage>
 #include <QPainterPath>
@@ -26,6 +27,7 @@ constexpr int border_thickness(BorderKind b) {
 
 // Draw modes 1..16 are the binary raster operations, black = 1 ... white = 16.
 constexpr int kDrawModeBlack = 1;
+constexpr int kDrawModeNotCopyPen = 4;
 constexpr int kDrawModeNot = 6;
 constexpr int kDrawModeNop = 11;
 constexpr int kDrawModeCopy = 13;
@@ -40,6 +42,7 @@ struct FontSpec {
   bool strikeout = false;
   // Pixel size used for drawing: points x 96 / 72, rounded half to even, at least 1.
   int pixel_size() const;
+  bool operator==(const FontSpec&) const = default;
 };
 
 struct PenState {
@@ -52,7 +55,38 @@ struct PenState {
   FontSpec font;
 };
 
-class Surface {
+class Surface;
+
+// Told of every change to a surface's image before it is made, so that it can keep what
+// is about to be overwritten.
+class SurfaceObserver {
+ public:
+  // The pixels of `rect` (inside the image, never empty) are about to be written.
+  virtual void before_write(Surface& s, const QRect& rect) = 0;
+  // The image is about to be replaced by another (of any size). The surface lets go of
+  // the old one afterwards, so a copy of `s.image()` taken now keeps it without copying
+  // a pixel.
+  virtual void before_replace(Surface& s) = 0;
+
+ protected:
+  ~SurfaceObserver() = default;
+};
+
+namespace detail {
+// Where a surface keeps its observer. A copy of a surface starts with none; assigning to
+// a surface keeps its own observer and first tells it that the image will be replaced
+// (a base class, so that this runs before any member is assigned).
+class SurfaceWatch {
+ protected:
+  SurfaceWatch() = default;
+  SurfaceWatch(const SurfaceWatch&) noexcept {}
+  SurfaceWatch& operator=(const SurfaceWatch& other);
+  ~SurfaceWatch() = default;
+  SurfaceObserver* observer_ = nullptr;
+};
+}  // namespace detail
+
+class Surface : private detail::SurfaceWatch {
  public:
   // `area` is the drawing area (scale width x height); the outer size adds the border.
   explicit Surface(QSize area = QSize(), BorderKind border = BorderKind::none,
@@ -68,6 +102,11 @@ class Surface {
   // where it still fits; new parts take the back colour. When the new image cannot be
   // allocated the surface stays exactly as it was and the result is false.
   bool set_outer_size(QSize outer);
+  // The image becomes `next` (converted to Format_RGB32 when it is not), of any size; the
+  // observer is told first, and the whole of it counts as changed. Writers that replace
+  // every pixel can hand in a new image this way, so that the old one is kept whole
+  // (moved, not copied) instead of tile by tile.
+  void replace_image(QImage next);
 
   // Persistent image (QImage::Format_RGB32, the drawing area's size).
   const QImage& image() const { return image_; }
@@ -80,6 +119,9 @@ class Surface {
   // the whole image unless the writer names a rectangle.
   void touch();
   void touch(const QRect& changed);
+  // The one observer told of writes before they happen (null: none, and nothing to pay).
+  void set_observer(SurfaceObserver* observer) { observer_ = observer; }
+  SurfaceObserver* observer() const { return observer_; }
   // The bounding rectangle of everything written since the last call, then forgets it.
   QRect take_changed();
   const QRect& changed() const { return changed_; }
@@ -102,7 +144,8 @@ class Surface {
   Colour back_colour() const { return back_colour_; }
   void set_back_colour(Colour c) { back_colour_ = c; }
 
-  // The picture shown under the drawing (drawn at 0, 0 by cls); null when none.
+  // The picture shown under the drawing (drawn at 0, 0 by cls); null when none. Setting
+  // it writes no pixel, so the observer is not told.
   const QImage& picture() const { return picture_; }
   bool has_picture() const { return !picture_.isNull(); }
   void set_picture(const QImage& picture);
@@ -113,6 +156,10 @@ class Surface {
   // Drawing area becomes the back colour, then the picture (if any) is drawn at 0, 0 so
   // that its transparent parts show the back colour. Ignores the draw mode.
   void cls();
+  // The same into a new image that replaces the old one (see replace_image), so that an
+  // observer keeps the old one whole instead of tile by tile. False, changing nothing,
+  // when the new image cannot be had.
+  bool cls_replacing();
   // Source rectangle (x2, y2, w2, h2) of `picture` stretched into (x1, y1, w1, h1). Numbers
   // are rounded half to even first; negative widths or heights mirror. Where the source
   // rectangle reaches beyond the picture the scale still comes from the two rectangles
@@ -151,6 +198,11 @@ class Surface {
   }
 
  private:
+  friend class detail::SurfaceWatch;
+  // Bumps the generation and adds `changed` to the changed rectangle, telling no one.
+  void mark_changed(const QRect& changed);
+  void announce_write(const QRect& changed);
+
   QImage image_;
   QImage picture_;
   BorderKind border_ = BorderKind::none;

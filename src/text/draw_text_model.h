@@ -10,7 +10,8 @@
 
 #include "platform/colour.h"
 #include "platform/surface.h"
-#include "workspace/layer_stack.h"
+#include "model/layer_stack.h"
+#include "model/text_options.h"
 
 namespace zorvek {
 
@@ -53,14 +54,6 @@ void draw_text_shadow_hollow(Surface& s, const Frame& frame, const TextJob& job)
 // Back colour outlines at (dx·i/10, dy·i/10); the fore colour outline over the last, then
 // its fill.
 void draw_text_3d_hollow(Surface& s, const Frame& frame, const TextJob& job);
-
-// The drawing model chosen in the text settings: one option is selected.
-struct TextModelChoice {
-  bool text_3d = false;
-  bool text_2d = true;
-  bool shadow = false;
-  bool hollow = false;
-};
 
 // The commit's renderer: the options are tested in the order 3d, 2d, shadow and each
 // selected one is drawn, hollow or solid.

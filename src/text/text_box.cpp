@@ -5,11 +5,6 @@
 
 namespace zorvek {
 
-bool same_font(const FontSpec& a, const FontSpec& b) {
-  return a.name == b.name && a.size_points == b.size_points && a.bold == b.bold &&
-         a.italic == b.italic && a.underline == b.underline && a.strikeout == b.strikeout;
-}
-
 TextBox::TextBox(QWidget* parent) : PointerLabel(QStringLiteral("Label1"), parent) {
   setTextFormat(Qt::PlainText);
   setText(QStringLiteral("text"));
@@ -27,7 +22,7 @@ void TextBox::set_caption(const QString& caption) {
 }
 
 void TextBox::set_font_spec(const FontSpec& font) {
-  if (same_font(font, font_)) return;
+  if (font == font_) return;
   font_ = font;
   text_.reset();
   changed();

@@ -57,7 +57,5 @@ class TextBox : public PointerLabel {
   int builds_ = 0;
 };
 
-// Two fonts draw alike.
-bool same_font(const FontSpec& a, const FontSpec& b);
 
 }  // namespace zorvek

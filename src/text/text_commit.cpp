@@ -1,32 +1,34 @@
 #include "text/text_commit.h"
 
 #include "platform/numbers.h"
-#include "text/text_settings.h"
-#include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
 
 namespace zorvek {
 
-TextJob text_job(Workspace& ws) {
+TextJob text_job(const ToolState& state, const LayerStack& stack) {
+  const TextOptions& options = state.text();
   TextJob job;
-  ws.text_f().get()->fill_job(job);
-  CanvasWindow* canvas = ws.canvas().get();
-  job.format = round_to_int(leading_number(canvas->aling()->text()));
-  job.fore = ws.fore_colour();
-  job.back = ws.back_colour();
-  job.text_tool = ws.tools().get()->selected(Tool::settext);
-  job.box = canvas->text_box();
-  job.canvas = ws.stack().canvas.outer_size();
+  job.text = options.text;
+  job.format = options.format;
+  job.dx = leading_number(options.dx_text);
+  job.dy = leading_number(options.dy_text);
+  job.fill = options.fill;
+  job.fill_colour = options.fill_colour;
+  job.fore = state.fore();
+  job.back = state.back();
+  job.text_tool = state.selected(Tool::text);
+  job.box = state.text_box();
+  job.canvas = stack.canvas.outer_size();
   return job;
 }
 
-void commit_text(Workspace& ws) {
-  if (const int k = ws.target_slot()) {
-    LayerSlot& slot = ws.stack().slot(k);
-    draw_text_model(slot.bitmap, slot.frame, text_job(ws), ws.text_f().get()->model_choice());
+void commit_text(Commands& commands) {
+  const ToolState& state = commands.tool_state();
+  if (const int k = state.target_slot()) {
+    LayerSlot& slot = commands.stack().slot(k);
+    StepScope step(commands.document(), QStringLiteral("text"));
+    draw_text_model(slot.bitmap, slot.frame, text_job(state, commands.stack()), state.text().model);
   }
-  ws.compose();
+  commands.compose();
 }
 
 }  // namespace zorvek

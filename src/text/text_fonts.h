@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/surface.h"
-#include "workspace/layer_stack.h"
+#include "model/layer_stack.h"
 
 namespace zorvek {
 

@@ -7,11 +7,7 @@
 #include "platform/controls.h"
 #include "platform/numbers.h"
 #include "platform/program_font.h"
-#include "text/text_box.h"
 #include "text/text_fonts.h"
-#include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
 
 namespace zorvek {
 
@@ -59,14 +55,15 @@ QString crlf_text(const QString& plain) {
   return t;
 }
 
-TextWindow::TextWindow(Workspace& ws)
+TextWindow::TextWindow(Commands& commands)
     : Form(QStringLiteral("text_f"), QStringLiteral("  set text :"), FrameKind::fixed_tool,
            QSize(kClientWidth, kClientHeight)),
-      ws_(ws) {
+      commands_(commands),
+      state_(commands.tool_state()) {
   editor_font_.name = QStringLiteral("Arial");
   editor_font_.bold = true;
   build_controls();
-  timer1_ = new PollTimer(ws_.activity(), 10, [this] { tick(); }, this);
+  timer1_ = new PollTimer(commands_.activity(), 10, [this] { tick(); }, this);
   timer1_->setObjectName(QStringLiteral("Timer1"));
 }
 
@@ -97,8 +94,8 @@ void TextWindow::build_controls() {
   font_name_->setEditable(true);
   font_name_->setInsertPolicy(QComboBox::NoInsert);
   font_name_->setGeometry(152, 16, 249, 21);
-  blod_ = make_check(QStringLiteral("blod"), QStringLiteral("Blod"), frame1_, 8, 40, 49);
-  blod_italic_ =
+  bold_ = make_check(QStringLiteral("blod"), QStringLiteral("Blod"), frame1_, 8, 40, 49);
+  italic_ =
       make_check(QStringLiteral("blod_italic"), QStringLiteral(" Italic"), frame1_, 56, 40, 57);
   hollow_ = make_check(QStringLiteral("hollow"), QStringLiteral("hollow :"), frame1_, 152, 40, 57);
   text3_ = make_field(QStringLiteral("Text3"), QStringLiteral("10"), frame1_, 216, 40);
@@ -131,15 +128,23 @@ void TextWindow::connect_handlers() {
           [this](int index) { alignment_changed(index); });
   // The user's choice from the list; typing a family takes effect at the next apply.
   connect(font_name_, &QComboBox::activated, this, [this] { family_chosen(); });
-  connect(blod_, &QCheckBox::toggled, this, [this] { apply_text_font(); });
-  connect(blod_italic_, &QCheckBox::toggled, this, [this] { apply_text_font(); });
+  connect(bold_, &QCheckBox::toggled, this, [this] { apply_text_font(); });
+  connect(italic_, &QCheckBox::toggled, this, [this] { apply_text_font(); });
   connect(text3_, &QLineEdit::textChanged, this, [this] { hollow_width_changed(); });
   connect(command1_, &QPushButton::clicked, this, [this] { pick_fill_colour(); });
+  // What a commit reads follows the options and fields as they change.
+  for (QAbstractButton* b :
+       {static_cast<QAbstractButton*>(text_3d_), static_cast<QAbstractButton*>(shadow_o_),
+        static_cast<QAbstractButton*>(text_2d_), static_cast<QAbstractButton*>(hollow_),
+        static_cast<QAbstractButton*>(fill_mode_)})
+    connect(b, &QAbstractButton::toggled, this, [this] { push_options(); });
+  for (QLineEdit* e : {text1_, text2_})
+    connect(e, &QLineEdit::textChanged, this, [this] { push_options(); });
   // The offsets and hollow fields follow the options within a tick.
   for (QAbstractButton* b :
        {static_cast<QAbstractButton*>(hollow_), static_cast<QAbstractButton*>(text_2d_)})
-    connect(b, &QAbstractButton::toggled, this, [this] { ws_.activity().wake(); });
-  connect(this, &Form::unloaded, this, [this] { ws_.select_tool(Tool::line_1); });
+    connect(b, &QAbstractButton::toggled, this, [this] { commands_.activity().wake(); });
+  connect(this, &Form::unloaded, this, [this] { commands_.select_tool(Tool::pencil); });
 }
 
 void TextWindow::load() {
@@ -149,10 +154,11 @@ void TextWindow::load() {
   FontSpec editor = editor_font_;
   editor.size_points = 18;
   set_editor_font(editor);
-  text3_->setText(number_text(leading_number(ws_.tools().get()->size_combo()->currentText())));
+  text3_->setText(number_text(leading_number(state_.pen().size)));
   load_font_names();
   font_name_->setEditText(QStringLiteral("Stencil Std"));
   apply_text_font();
+  push_options();
   tick();
 }
 
@@ -162,20 +168,31 @@ void TextWindow::load_font_names() {
 }
 
 void TextWindow::apply_text_font() {
-  CanvasWindow* canvas = ws_.canvas().get();
-  TextBox* box = canvas->label1();
-  TextBoxFont b{box->caption(), box->font_spec()};
+  TextBoxFont b{state_.text().text, state_.text().box_font};
   FontSpec editor = editor_font_;
-  const TextFontSettings settings{text_, font_size_->text(), blod_->isChecked(),
-                                  blod_italic_->isChecked(), font_name_->currentText()};
-  zorvek::apply_text_font(settings, b, editor, ws_.stack());
-  box->set_caption(b.caption);
-  box->set_font_spec(b.font);
+  const TextFontSettings settings{text_, font_size_->text(), bold_->isChecked(),
+                                  italic_->isChecked(), font_name_->currentText()};
+  zorvek::apply_text_font(settings, b, editor, commands_.stack());
+  TextOptions options = state_.text();
+  options.text = b.caption;
+  options.box_font = b.font;
+  state_.set_text(options);
   set_editor_font(editor);
 }
 
+void TextWindow::push_options() {
+  TextOptions options = state_.text();
+  options.model = {text_3d_->isChecked(), text_2d_->isChecked(), shadow_o_->isChecked(),
+                   hollow_->isChecked()};
+  options.dx_text = text1_->text();
+  options.dy_text = text2_->text();
+  options.fill = fill_mode_->isChecked();
+  options.fill_colour = fill_colour_;
+  state_.set_text(options);
+}
+
 void TextWindow::set_editor_font(const FontSpec& font) {
-  if (same_font(font, editor_font_)) return;
+  if (font == editor_font_) return;
   editor_font_ = font;
   set_text_->setFont(editor_qfont(editor_font_));
 }
@@ -185,7 +202,9 @@ void TextWindow::text_changed() {
   const QString t = crlf_text(set_text_->toPlainText());
   if (t == text_) return;
   text_ = t;
-  ws_.canvas().get()->label1()->set_caption(text_);
+  TextOptions options = state_.text();
+  options.text = text_;
+  state_.set_text(options);
   apply_text_font();
 }
 
@@ -203,9 +222,9 @@ void TextWindow::alignment_changed(int index) {
   QTextOption option = set_text_->document()->defaultTextOption();
   option.setAlignment(index == 0 ? Qt::AlignLeft : index == 1 ? Qt::AlignRight : Qt::AlignHCenter);
   set_text_->document()->setDefaultTextOption(option);
-  CanvasWindow* canvas = ws_.canvas().get();
-  canvas->label1()->set_format(*format);
-  canvas->aling()->setText(QString::number(*format));
+  TextOptions options = state_.text();
+  options.format = *format;
+  state_.set_text(options);
 }
 
 void TextWindow::family_chosen() {
@@ -216,13 +235,18 @@ void TextWindow::family_chosen() {
 }
 
 void TextWindow::hollow_width_changed() {
-  ws_.tools().get()->size_combo()->setCurrentText(number_text(leading_number(text3_->text())));
+  PenFields pen = state_.pen();
+  pen.size = number_text(leading_number(text3_->text()));
+  state_.set_pen(pen);
 }
 
 void TextWindow::pick_fill_colour() {
   // The dialog is this button's alone, so after a cancel it holds the fill colour
   // already shown; black counts as no choice.
-  if (color_face_.show_color() && color_face_.color != 0) set_fill_colour(color_face_.color);
+  if (color_face_.show_color() && color_face_.color != 0) {
+    set_fill_colour(color_face_.color);
+    push_options();
+  }
 }
 
 void TextWindow::set_fill_colour(Colour c) {
@@ -242,19 +266,6 @@ void TextWindow::tick() {
   for (QWidget* w : {static_cast<QWidget*>(text3_), static_cast<QWidget*>(fill_mode_),
                      static_cast<QWidget*>(command1_)})
     set_shown(w, hollow);
-}
-
-TextModelChoice TextWindow::model_choice() const {
-  return {text_3d_->isChecked(), text_2d_->isChecked(), shadow_o_->isChecked(),
-          hollow_->isChecked()};
-}
-
-void TextWindow::fill_job(TextJob& job) const {
-  job.text = text_;
-  job.dx = leading_number(text1_->text());
-  job.dy = leading_number(text2_->text());
-  job.fill = fill_mode_->isChecked();
-  job.fill_colour = fill_colour_;
 }
 
 }  // namespace zorvek

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
+#include "model/commands.h"
 #include "platform/common_dialog.h"
 #include "platform/form.h"
 #include "platform/poll_timer.h"
@@ -22,7 +23,7 @@
 
 namespace zorvek {
 
-class Workspace;
+class Commands;
 
 class TextWindow : public Form {
   Q_OBJECT
@@ -34,7 +35,7 @@ class TextWindow : public Form {
   static constexpr int kTop = 230;
   static constexpr Colour kInitialFill = 0x0080FF80;
 
-  explicit TextWindow(Workspace& ws);
+  explicit TextWindow(Commands& commands);
 
   // Alignment "left to right", the text field's size, the hollow width from the brush
   // size, the font list, "Stencil Std", then apply_text_font.
@@ -53,9 +54,6 @@ class TextWindow : public Form {
   const QString& text() const { return text_; }
   // The fill colour shown on Command1.
   Colour fill_colour() const { return fill_colour_; }
-  // What a commit reads from this window.
-  TextModelChoice model_choice() const;
-  void fill_job(TextJob& job) const;
 
   // The text field's font (size 18 points from the load on).
   const FontSpec& editor_font() const { return editor_font_; }
@@ -66,8 +64,8 @@ class TextWindow : public Form {
   QLineEdit* font_size() const { return font_size_; }
   QComboBox* combo1() const { return combo1_; }
   QComboBox* font_name() const { return font_name_; }
-  QCheckBox* blod() const { return blod_; }
-  QCheckBox* blod_italic() const { return blod_italic_; }
+  QCheckBox* bold() const { return bold_; }
+  QCheckBox* italic() const { return italic_; }
   QCheckBox* hollow() const { return hollow_; }
   QLineEdit* text3() const { return text3_; }
   QCheckBox* fill_mode() const { return fill_mode_; }
@@ -90,13 +88,16 @@ class TextWindow : public Form {
   void alignment_changed(int index);
   void family_chosen();
   void hollow_width_changed();
+  // The drawing model, offsets and fill as the controls hold them, into the tool state.
+  void push_options();
   void pick_fill_colour();
   void set_fill_colour(Colour c);
   void set_editor_font(const FontSpec& font);
   // Fills `font_name` with the installed families, in the order the system gives them.
   void load_font_names();
 
-  Workspace& ws_;
+  Commands& commands_;
+  ToolState& state_;
   QString text_;
   FontSpec editor_font_;
   Colour fill_colour_ = kInitialFill;
@@ -106,8 +107,8 @@ class TextWindow : public Form {
   QLineEdit* font_size_ = nullptr;
   QComboBox* combo1_ = nullptr;
   QComboBox* font_name_ = nullptr;
-  QCheckBox* blod_ = nullptr;
-  QCheckBox* blod_italic_ = nullptr;
+  QCheckBox* bold_ = nullptr;
+  QCheckBox* italic_ = nullptr;
   QCheckBox* hollow_ = nullptr;
   QLineEdit* text3_ = nullptr;
   QCheckBox* fill_mode_ = nullptr;

@@ -27,12 +27,12 @@ std::optional<DisplayScale> layer_display_scale(QSize canvas_outer, const Frame&
 }
 
 Outline outline_size(std::optional<Tool> tool, DisplayScale scale, const OutlineFields& f) {
-  if (tool == Tool::cricle) {
+  if (tool == Tool::circle) {
     return {pen_size(magnitude(f.size, scale.sx) + 1),
             pen_size(2 * magnitude(f.radius, scale.sx) + 1),
             pen_size(2 * magnitude(f.radius, scale.sy) + 1)};
   }
-  if (tool == Tool::rect || tool == Tool::ellipse) {
+  if (tool == Tool::box || tool == Tool::ellipse) {
     return {pen_size(magnitude(f.size, scale.sx) + 1),
             pen_size(2 * magnitude(f.width, scale.sx) + 1),
             pen_size(2 * magnitude(f.height, scale.sy) + 1)};
@@ -41,7 +41,7 @@ Outline outline_size(std::optional<Tool> tool, DisplayScale scale, const Outline
           pen_size(magnitude(f.size, scale.sy) + 1)};
 }
 
-int outline_shape_kind(std::optional<Tool> tool) { return tool == Tool::rect ? 0 : 2; }
+int outline_shape_kind(std::optional<Tool> tool) { return tool == Tool::box ? 0 : 2; }
 
 int mix_mode(const QString& mode_text) {
   return round_to_int(leading_number(mode_text), 1, 16);
@@ -56,7 +56,7 @@ int spray_width(const QString& size_s_text) {
 }
 
 bool rubber_band_visible(std::optional<Tool> tool) {
-  return tool == Tool::line_2 || tool == Tool::line_3;
+  return tool == Tool::joined_lines || tool == Tool::line_then_pencil;
 }
 
 PenSettings pen_settings(const PenInputs& in, std::optional<DisplayScale> scale) {
@@ -67,6 +67,11 @@ PenSettings pen_settings(const PenInputs& in, std::optional<DisplayScale> scale)
   out.line1_visible = rubber_band_visible(in.tool);
   out.draw_width = in.tool == Tool::spray ? spray_width(in.size_s) : pen_width(in.size);
   return out;
+}
+
+PenInputs pen_inputs(const ToolState& state) {
+  const PenFields& p = state.pen();
+  return {state.tool(), p.size, p.radius, p.width, p.height, p.mode, p.spray_size};
 }
 
 }  // namespace zorvek

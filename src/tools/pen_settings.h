@@ -6,8 +6,9 @@
 #include <QString>
 #include <optional>
 
-#include "tools/tool_id.h"
-#include "workspace/layer_stack.h"
+#include "model/layer_stack.h"
+#include "model/tool_id.h"
+#include "model/tool_state.h"
 
 namespace zorvek {
 
@@ -66,6 +67,9 @@ struct PenInputs {
   QString mode;
   QString size_s;
 };
+
+// The tool and the fields the canvas timer copies onto the pens and outlines, as typed.
+PenInputs pen_inputs(const ToolState& state);
 
 struct PenSettings {
   int shape_kind = 2;

@@ -5,13 +5,12 @@
 #include <cmath>
 
 #include "layers/picture_commands.h"
+#include "model/commands.h"
 #include "platform/controls.h"
 #include "platform/numbers.h"
 #include "platform/picture_file.h"
 #include "tools/pen_settings.h"
 #include "tools/set_brush_m.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
 
 // The built-in brush lives in the window library's resources; a static library's
 // resources need an explicit initialisation, called from the global namespace.
@@ -44,22 +43,25 @@ QImage BrushWindow::built_in_brush() {
   return QImage(QStringLiteral(":/brush/brush.xpm")).convertToFormat(QImage::Format_RGB32);
 }
 
-BrushWindow::BrushWindow(Workspace& ws)
+BrushWindow::BrushWindow(Commands& commands)
     : Form(QStringLiteral("set_brush"), QString(), FrameKind::fixed_tool,
            QSize(kClientWidth, kClientHeight)),
-      ws_(ws),
+      commands_(commands),
+      brush_(commands.tool_state().brush()),
       preview_(kPreviewArea, BorderKind::flat, kWindowBackground),
-      picture1_(QSize(), BorderKind::sunken, 0) {
+      picture1_(brush_.tinted) {
   preview_.pen.draw_mode = kDrawModeMaskPenNot;
   preview_.cls();
+  // A new window starts from the initial brush, tint and size.
+  brush_ = BrushState{};
   picture1_.pen.draw_width = kTintedDrawWidth;
   picture1_.pen.draw_mode = kDrawModeMaskPenNot;
   set_brush_picture(built_in_brush());
   build_controls();
 
-  timer1_ = new PollTimer(ws_.activity(), 100, [this] { tick1(); }, this);
+  timer1_ = new PollTimer(commands_.activity(), 100, [this] { tick1(); }, this);
   timer1_->setObjectName(QStringLiteral("Timer1"));
-  timer2_ = new PollTimer(ws_.activity(), 10, [this] { tick2(); }, this);
+  timer2_ = new PollTimer(commands_.activity(), 10, [this] { tick2(); }, this);
   timer2_->setObjectName(QStringLiteral("Timer2"));
 }
 
@@ -117,7 +119,7 @@ void BrushWindow::connect_handlers() {
   connect(text(5), &QLineEdit::textChanged, this, [this] { height_changed(); });
   connect(check1_, &QCheckBox::toggled, this, [this](bool on) { lock_clicked(on); });
   connect(command2_, &QPushButton::clicked, this, [this] { open_brush(); });
-  connect(this, &Form::unloaded, this, [this] { ws_.select_tool(Tool::line_1); });
+  connect(this, &Form::unloaded, this, [this] { commands_.select_tool(Tool::pencil); });
 }
 
 void BrushWindow::load() {
@@ -136,15 +138,12 @@ Colour BrushWindow::tint() const {
 
 QSize BrushWindow::picture3_outer_size() const { return picture3_.size() + kHolderBorders; }
 
-void BrushWindow::stamp(LayerPoint p, Surface& bitmap) const {
-  stamp_brush(p, bitmap, picture1_, text(4)->text(), text(5)->text());
-}
-
 void BrushWindow::rebuild() {
   const Colour t = tint();
   build_tinted_brush(picture1_, t);
   build_brush_preview(preview_, picture3_, picture3_outer_size(), t);
   picture2_->refresh();
+  commands_.tool_state().brush_changed();
   built_ = true;
   built_tint_ = t;
   built_serial_ = picture_serial_;
@@ -159,9 +158,9 @@ void BrushWindow::tick1() {
 }
 
 void BrushWindow::tick2() {
-  const int k = ws_.target_slot();
+  const int k = commands_.tool_state().target_slot();
   if (k == 0) return;
-  const LayerStack& stack = ws_.stack();
+  const LayerStack& stack = commands_.stack();
   const std::optional<QSize> size =
       brush_outline_size(text(4)->text(), text(5)->text(),
                          layer_display_scale(stack.canvas.outer_size(), stack.slot(k).frame));
@@ -169,12 +168,12 @@ void BrushWindow::tick2() {
 }
 
 void BrushWindow::set_outline_size(QSize size) {
-  ws_.canvas().get()->paint_bord()->brush_l()->set_size(size.width(), size.height());
+  commands_.set_brush_outline_size(size);
 }
 
 void BrushWindow::slider_moved(int i, int value) {
   text(i + 1)->setText(QString::number(value));
-  ws_.activity().wake();  // the tint refresh follows within one tick
+  commands_.activity().wake();  // the tint refresh follows within one tick
 }
 
 void BrushWindow::colour_text_changed(int i) {
@@ -187,15 +186,17 @@ void BrushWindow::colour_text_changed(int i) {
 }
 
 void BrushWindow::width_changed() {
+  brush_.width = text(4)->text();
   tick2();
   if (check1_->isChecked()) text(5)->setText(text(4)->text());
-  ws_.activity().wake();
+  commands_.activity().wake();
 }
 
 void BrushWindow::height_changed() {
+  brush_.height = text(5)->text();
   tick2();
   if (check1_->isChecked()) text(4)->setText(text(5)->text());
-  ws_.activity().wake();
+  commands_.activity().wake();
 }
 
 void BrushWindow::lock_clicked(bool on) {
@@ -211,7 +212,7 @@ void BrushWindow::open_brush() {
   if (!set_brush_picture(load_picture(name))) return;
   paint_brush_preview(preview_, picture3_, picture3_outer_size());
   picture2_->refresh();
-  ws_.activity().wake();
+  commands_.activity().wake();
 }
 
 bool BrushWindow::set_brush_picture(const QImage& picture) {

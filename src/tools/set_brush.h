@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 
+#include "model/commands.h"
 #include "platform/common_dialog.h"
 #include "platform/form.h"
 #include "platform/picture_box.h"
@@ -21,8 +22,6 @@
 #include "tools/stroke.h"
 
 namespace zorvek {
-
-class Workspace;
 
 class BrushWindow : public Form {
   Q_OBJECT
@@ -33,7 +32,7 @@ class BrushWindow : public Form {
   static constexpr int kLeft = 880;
   static constexpr int kTop = 87;
 
-  explicit BrushWindow(Workspace& ws);
+  explicit BrushWindow(Commands& commands);
 
   // Sets the custom brush outline from the size texts, unscaled, and builds the tinted
   // brush and its preview.
@@ -48,9 +47,6 @@ class BrushWindow : public Form {
   void tick2();
   PollTimer* timer1() const { return timer1_; }
   PollTimer* timer2() const { return timer2_; }
-
-  // Draws the tinted brush centred on the layer point p of `bitmap`.
-  void stamp(LayerPoint p, Surface& bitmap) const;
 
   // The tint of the slider positions, 0x00BBGGRR.
   Colour tint() const;
@@ -97,9 +93,10 @@ class BrushWindow : public Form {
   void set_outline_size(QSize size);
   void rebuild();
 
-  Workspace& ws_;
-  Surface preview_;   // Picture2
-  Surface picture1_;  // the tinted brush
+  Commands& commands_;
+  BrushState& brush_;  // the brush as the canvas stamps it
+  Surface preview_;    // Picture2
+  Surface& picture1_;  // the tinted brush, held by the tool state
   QImage picture3_;   // the untinted brush picture
 
   PictureBox* picture2_ = nullptr;

@@ -21,10 +21,10 @@ std::optional<Colour> stamp_shape(LayerPoint p, Surface& bitmap, const StampInpu
   const double x = p.x, y = p.y;
   const Colour c = in.colour;
   switch (*in.tool) {
-    case Tool::cricle:
+    case Tool::circle:
       bitmap.circle(QPointF(x, y), leading_number(in.radius), c);
       break;
-    case Tool::rect: {
+    case Tool::box: {
       const double w = leading_number(in.width_c), h = leading_number(in.height_c);
       const QPointF a(x - w, y - h), b(x + w, y + h);
       if (in.fill)
@@ -51,9 +51,20 @@ std::optional<Colour> stamp_shape(LayerPoint p, Surface& bitmap, const StampInpu
         bitmap.pset(QPointF(x + kSprayReach * r1, y + kSprayReach * r2));
       }
       break;
-    case Tool::pixel:
+    case Tool::colour_pick:
       return bitmap.pixel(QPoint(round_to_int(x), round_to_int(y)));
-    case Tool::satl: {
+    case Tool::fill: {
+      // A mode that does not read the layer rewrites every pixel: a new image takes the
+      // old one's place, so a history keeps the old one whole instead of tile by tile.
+      const int mode = bitmap.pen.draw_mode;
+      if (mode == kDrawModeBlack || mode == kDrawModeNotCopyPen || mode == kDrawModeCopy ||
+          mode == kDrawModeWhite) {
+        QImage next(bitmap.area(), QImage::Format_RGB32);
+        if (!next.isNull()) {
+          next.fill(0u);
+          bitmap.replace_image(std::move(next));
+        }
+      }
       const QSize outer = bitmap.outer_size();
       bitmap.box_fill(QPointF(0, 0),
                       QPointF(outer.width() * kLayoutUnitsPerPixel,
@@ -65,6 +76,17 @@ std::optional<Colour> stamp_shape(LayerPoint p, Surface& bitmap, const StampInpu
       break;
   }
   return std::nullopt;
+}
+
+StampInputs stamp_inputs(const ToolState& state) {
+  StampInputs in;
+  in.tool = state.tool();
+  in.colour = state.fore();
+  in.radius = state.pen().radius;
+  in.width_c = state.pen().width;
+  in.height_c = state.pen().height;
+  in.fill = state.pen().fill;
+  return in;
 }
 
 }  // namespace zorvek

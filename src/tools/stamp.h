@@ -8,8 +8,9 @@
 #include <random>
 
 #include "platform/colour.h"
+#include "model/tool_id.h"
+#include "model/tool_state.h"
 #include "tools/stroke.h"
-#include "tools/tool_id.h"
 
 namespace zorvek {
 
@@ -49,6 +50,9 @@ struct StampInputs {
   bool fill = false;         // the `Fill` check box
   UnitRandom* random = nullptr;  // the spray draws no dots without a source
 };
+
+// The tool and the fields a stamp reads at the moment it is made (no spray source).
+StampInputs stamp_inputs(const ToolState& state);
 
 // Stamps the selected tool at p on `bitmap`. Fields are read by their leading number
 // (0 when there is none). The ellipse leaves the bitmap's fill state set: later circles

@@ -4,7 +4,7 @@
 #include <QSize>
 #include <cstdint>
 
-#include "workspace/layer_stack.h"
+#include "model/layer_stack.h"
 
 namespace zorvek {
 

@@ -2,17 +2,10 @@
 
 #include <QIcon>
 
-#include "effects/effects_window.h"
-#include "layers/layers_panel.h"
 #include "layers/picture_commands.h"
 #include "platform/controls.h"
 #include "platform/picture_file.h"
-#include "text/text_box.h"
-#include "text/text_settings.h"
-#include "tools/set_brush.h"
-#include "workspace/canvas_window.h"
-#include "workspace/new_picture_dialog.h"
-#include "workspace/workspace.h"
+#include "tools/tool_table.h"
 
 // The icons live in the window library; a static library's resources need an explicit
 // initialisation, which must be called from the global namespace.
@@ -25,15 +18,6 @@ namespace {
 constexpr int kButtonSize = 33;
 constexpr int kComboHeight = 21;
 constexpr int kLabelHeight = 17;
-
-// Where each tool sits in the "Tools :" frame (x at y = 16; set_brush_o is 41 wide).
-constexpr std::array<int, kToolCount> kToolX = {112, 144, 176, 208, 240, 272, 304,
-                                                336, 368, 400, 432, 472, 504, 536};
-
-// Tools whose selection turns frame-edit mode off.
-constexpr std::array<Tool, 11> kDrawingTools = {
-    Tool::line_1, Tool::line_2, Tool::line_3, Tool::cricle,  Tool::rect,       Tool::ellipse,
-    Tool::spray,  Tool::pixel,  Tool::satl,   Tool::settext, Tool::set_brush_o};
 
 QLabel* make_label(const QString& name, const QString& text, QWidget* parent, int x, int y,
                    int width) {
@@ -63,10 +47,11 @@ QGroupBox* make_frame(const QString& name, const QString& title, QWidget* parent
 
 }  // namespace
 
-ToolPalette::ToolPalette(Workspace& ws)
+ToolPalette::ToolPalette(Commands& commands)
     : Form(QStringLiteral("tools"), QStringLiteral("  tools"), FrameKind::none,
            QSize(kClientWidth, kClientHeight)),
-      ws_(ws) {
+      commands_(commands),
+      state_(commands.tool_state()) {
   set_closable(false);
   init_icon_resources();
   build_tools_frame();
@@ -74,17 +59,7 @@ ToolPalette::ToolPalette(Workspace& ws)
   build_properties_frame();
   build_color_frame();
 
-  // Latches: Option1 stands alone (not auto-exclusive, in no group), so the timer can
-  // turn it off again; open_brush_c lies below the window's visible area.
-  option1_ = new QRadioButton(QStringLiteral("Option1"), this);
-  option1_->setObjectName(QStringLiteral("Option1"));
-  option1_->setAutoExclusive(false);
-  option1_->hide();
-  open_brush_c_ = new QCheckBox(QStringLiteral("open_brush_c"), this);
-  open_brush_c_->setObjectName(QStringLiteral("open_brush_c"));
-  open_brush_c_->move(688, 128);
-
-  timer1_ = new PollTimer(ws_.activity(), 10, [this] { tick(); }, this);
+  timer1_ = new PollTimer(commands_.activity(), 10, [this] { tick(); }, this);
   timer1_->setObjectName(QStringLiteral("Timer1"));
 }
 
@@ -96,25 +71,23 @@ void ToolPalette::build_tools_frame() {
   connect(open_, &QToolButton::clicked, this, [this] { open_background(); });
   connect(save_, &QToolButton::clicked, this, [this] { save_canvas(); });
   clean_ = make_picture_button(QStringLiteral("clean"), tools_frame_, 72, kButtonSize);
-  connect(clean_, &QToolButton::clicked, this, [this] { start_new_picture(ws_); });
+  connect(clean_, &QToolButton::clicked, this, [this] { commands_.start_new_picture(); });
 
   tool_group_ = new QButtonGroup(this);
   tool_group_->setObjectName(QStringLiteral("tool_group"));
   tool_group_->setExclusive(true);
-  for (int i = 0; i < kToolCount; ++i) {
-    const Tool t = Tool(i);
-    const int width = t == Tool::set_brush_o ? 41 : kButtonSize;
-    QToolButton* b = make_picture_button(tool_name(t), tools_frame_, kToolX[std::size_t(i)], width);
+  for (const ToolEntry& e : tool_table()) {
+    QToolButton* b = make_picture_button(e.name, tools_frame_, e.x, e.width);
     b->setCheckable(true);
-    tool_group_->addButton(b, i);
-    tools_[std::size_t(i)] = b;
+    tool_group_->addButton(b, int(e.tool));
+    tools_[std::size_t(e.tool)] = b;
   }
-  QToolButton* copy = tool(Tool::copy_picture_o);
+  QToolButton* copy = tool(Tool::copy);
   copy->setIcon(QIcon());
   copy->setText(QStringLiteral("copy"));
   copy->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  tool(Tool::move_o)->setToolTip(QStringLiteral("resize & move  layer"));
-  tool(Tool::line_1)->setChecked(true);
+  tool(Tool::move)->setToolTip(QStringLiteral("resize & move  layer"));
+  tool(Tool::pencil)->setChecked(true);
 }
 
 void ToolPalette::build_brush_frame() {
@@ -145,7 +118,7 @@ void ToolPalette::build_properties_frame() {
   size_s_ = make_combo(QStringLiteral("size_s"), false, f, 208, 8, 57);
   labels_[6] = make_label(QStringLiteral("Label7"), QStringLiteral("click to select color :"),
                           f, 160, 8, 104);
-  getcolor_ = new ColourSample(QStringLiteral("getcolor"), kWindowBackground, f);
+  getcolor_ = new ColourSample(QStringLiteral("getcolor"), state_.picked(), f);
   getcolor_->setGeometry(264, 8, 49, 17);
 }
 
@@ -158,10 +131,10 @@ void ToolPalette::build_color_frame() {
     return b;
   };
   command1_ = button(QStringLiteral("Command1"), QStringLiteral("Fore color >"), 8, 73);
-  color_for_ = new ColourSample(QStringLiteral("color_for"), 0x00000000, color_);
+  color_for_ = new ColourSample(QStringLiteral("color_for"), state_.fore(), color_);
   color_for_->setGeometry(80, 16, 25, 25);
   command2_ = button(QStringLiteral("Command2"), QStringLiteral("Back color >"), 112, 73);
-  color_back_ = new ColourSample(QStringLiteral("color_back"), kWindowBackground, color_);
+  color_back_ = new ColourSample(QStringLiteral("color_back"), state_.back(), color_);
   color_back_->setGeometry(184, 16, 25, 25);
   command3_ = button(QStringLiteral("Command3"), QStringLiteral("@"), 208, 25);
   // The user's clicks only.
@@ -178,40 +151,45 @@ std::optional<Colour> ToolPalette::colour_from_dialog() {
 }
 
 void ToolPalette::pick_fore_colour() {
-  if (const std::optional<Colour> c = colour_from_dialog()) ws_.set_fore_colour(*c);
+  if (const std::optional<Colour> c = colour_from_dialog()) commands_.set_fore_colour(*c);
 }
 
 void ToolPalette::pick_back_colour() {
-  if (const std::optional<Colour> c = colour_from_dialog()) ws_.set_back_colour(*c);
+  if (const std::optional<Colour> c = colour_from_dialog()) commands_.set_back_colour(*c);
 }
 
 void ToolPalette::open_background() {
-  const QString name = ask_open_name(picture_dialog_);
+  const QString name = ask_open_name(commands_.picture_dialog());
   if (name.isEmpty()) return;
   QImage picture = load_picture(name);
   if (picture.isNull()) return;  // a file that is no picture changes nothing
-  LayerStack& stack = ws_.stack();
+  Document& document = commands_.document();
+  StepScope step(document, QStringLiteral("open background"));
+  LayerStack& stack = commands_.stack();
   stack.background = std::move(picture);
   // Drawn over what the canvas shows, from (1, 1), scaled by the canvas's outer size over
   // the holder's (picture + 2), as every compose draws it; no compose here.
   const QSize outer = stack.canvas.outer_size();
   stack.canvas.paint_picture(stack.background, 1, 1, outer.width(), outer.height(), 0, 0,
                              stack.background.width() + 2, stack.background.height() + 2);
-  if (CanvasWindow* canvas = ws_.canvas().peek()) canvas->paint_bord()->refresh();
+  commands_.refresh_canvas();
   // Layer 1 lets the background show through.
-  ws_.layers().get()->set_opacity(1, 170);
+  document.set_opacity(1, 170);
 }
 
-void ToolPalette::save_canvas() {
+bool ToolPalette::save_canvas() {
   // The canvas as it is when the file is written, after the dialog.
-  save_with_dialog(picture_dialog_, ws_.stack().canvas.image());
+  if (!save_with_dialog(commands_.picture_dialog(), commands_.stack().canvas.image()))
+    return false;
+  commands_.document().history().mark_saved();
+  return true;
 }
 
 void ToolPalette::swap_colours() {
   // Through the picked colour sample, which then shows the new fore colour.
-  getcolor_->set_colour(ws_.back_colour());
-  ws_.set_back_colour(ws_.fore_colour());
-  ws_.set_fore_colour(getcolor_->colour());
+  state_.set_picked(state_.back());
+  commands_.set_back_colour(state_.fore());
+  commands_.set_fore_colour(state_.picked());
 }
 
 void ToolPalette::load() {
@@ -222,34 +200,66 @@ void ToolPalette::load() {
   fill_combo(height_c_, number_items(1, 500));
   fill_combo(size_s_, number_items(1, 10));
 
-  for (Tool t : kDrawingTools) {
-    connect(tool(t), &QAbstractButton::toggled, this, [this](bool on) {
-      if (on) set_resize_off();
+  show_tool_state(ToolField::pen);
+  for (const ToolEntry& e : tool_table()) {
+    if (!e.ends_frame_edit) continue;
+    connect(tool(e.tool), &QAbstractButton::toggled, this, [this](bool on) {
+      // Programmatic: the canvas window toggles the move tool on the user's click only.
+      if (on) commands_.set_frame_edit_mode(false);
     });
   }
-  // The two timers mirror the tools and the pen fields; a change made by the program
-  // (not only by the user's input) must keep them awake.
-  connect(tool_group_, &QButtonGroup::idToggled, this, [this] { ws_.activity().wake(); });
-  connect(tool(Tool::reflex_o), &QAbstractButton::clicked, this, [this] {
-    if (selected(Tool::reflex_o))
-      ws_.reflex().show();
+  connect(tool_group_, &QButtonGroup::idToggled, this, [this] { state_.set_tool(selected_tool()); });
+  connect(tool(Tool::effects), &QAbstractButton::clicked, this, [this] {
+    if (selected(Tool::effects))
+      commands_.show_window(SideWindow::effects);
     else
-      ws_.reflex().hide();
+      commands_.hide_window(SideWindow::effects);
   });
   for (QComboBox* c : {mode_, size_, radius_, width_c_, height_c_, size_s_})
-    connect(c, &QComboBox::currentTextChanged, this, [this] { ws_.activity().wake(); });
-
-  size_->setCurrentIndex(9);
-  radius_->setCurrentIndex(9);
-  mode_->setCurrentIndex(12);
-  width_c_->setCurrentIndex(9);
-  height_c_->setCurrentIndex(9);
-  size_s_->setCurrentIndex(4);
+    connect(c, &QComboBox::currentTextChanged, this, [this] { pen_fields_edited(); });
+  connect(fill_, &QCheckBox::toggled, this, [this] { pen_fields_edited(); });
+  connect(&state_, &ToolState::changed, this, [this](ToolField what) { show_tool_state(what); });
 }
 
-void ToolPalette::set_resize_off() {
-  // Programmatic: the canvas window toggles the move tool on the user's click only.
-  ws_.set_frame_edit_mode(false);
+void ToolPalette::pen_fields_edited() {
+  PenFields p;
+  p.mode = mode_->currentText();
+  p.size = size_->currentText();
+  p.radius = radius_->currentText();
+  p.width = width_c_->currentText();
+  p.height = height_c_->currentText();
+  p.spray_size = size_s_->currentText();
+  p.fill = fill_->isChecked();
+  state_.set_pen(p);
+}
+
+void ToolPalette::show_tool_state(ToolField what) {
+  if (what == ToolField::colours) {
+    color_for_->set_colour(state_.fore());
+    color_back_->set_colour(state_.back());
+    getcolor_->set_colour(state_.picked());
+  } else if (what == ToolField::pen) {
+    const PenFields& p = state_.pen();
+    const auto show_text = [](QComboBox* c, const QString& text) {
+      if (c->currentText() == text) return;
+      const QSignalBlocker quiet(c);
+      const int i = c->findText(text);
+      if (i >= 0)
+        c->setCurrentIndex(i);
+      else
+        c->setCurrentText(text);
+    };
+    show_text(mode_, p.mode);
+    show_text(size_, p.size);
+    show_text(radius_, p.radius);
+    show_text(width_c_, p.width);
+    show_text(height_c_, p.height);
+    show_text(size_s_, p.spray_size);
+    if (fill_->isChecked() != p.fill) {
+      const QSignalBlocker quiet(fill_);
+      fill_->setChecked(p.fill);
+    }
+  }
 }
 
 QToolButton* ToolPalette::tool(const QString& name) const {
@@ -263,25 +273,8 @@ std::optional<Tool> ToolPalette::selected_tool() const {
   return std::nullopt;
 }
 
-PenInputs ToolPalette::pen_inputs() const {
-  return {selected_tool(),          size_->currentText(),     radius_->currentText(),
-          width_c_->currentText(),  height_c_->currentText(), mode_->currentText(),
-          size_s_->currentText()};
-}
-
-StampInputs ToolPalette::stamp_inputs() const {
-  StampInputs in;
-  in.tool = selected_tool();
-  in.colour = color_for_->colour();
-  in.radius = radius_->currentText();
-  in.width_c = width_c_->currentText();
-  in.height_c = height_c_->currentText();
-  in.fill = fill_->isChecked();
-  return in;
-}
-
 void ToolPalette::toggle_move_tool() {
-  QToolButton* move = tool(Tool::move_o);
+  QToolButton* move = tool(Tool::move);
   if (move->isChecked())
     uncheck_in_group(move);
   else
@@ -289,60 +282,56 @@ void ToolPalette::toggle_move_tool() {
 }
 
 void ToolPalette::tick() {
-  const bool cricle = selected(Tool::cricle);
-  set_shown(label(3), cricle);
-  set_shown(radius_, cricle);
+  const std::optional<Tool> t = state_.tool();
+  const ToolFields fields = t ? tool_entry(*t).fields : ToolFields::none;
+  const bool radius = fields == ToolFields::radius;
+  set_shown(label(3), radius);
+  set_shown(radius_, radius);
 
-  const bool box = selected(Tool::rect) || selected(Tool::ellipse);
+  const bool half_sizes = fields == ToolFields::half_sizes;
   for (QWidget* w : {static_cast<QWidget*>(fill_), static_cast<QWidget*>(label(4)),
                      static_cast<QWidget*>(label(5)), static_cast<QWidget*>(width_c_),
                      static_cast<QWidget*>(height_c_)})
-    set_shown(w, box);
+    set_shown(w, half_sizes);
 
-  const bool spray = selected(Tool::spray);
+  const bool spray = fields == ToolFields::spray;
   set_shown(label(6), spray);
   set_shown(size_s_, spray);
   if (size_->isEnabled() == spray) size_->setEnabled(!spray);
 
-  const bool pixel = selected(Tool::pixel);
-  set_shown(label(7), pixel);
-  set_shown(getcolor_, pixel);
+  const bool pick = fields == ToolFields::pick;
+  set_shown(label(7), pick);
+  set_shown(getcolor_, pick);
 
   // The text settings window opens once per selection of the text tool, not every tick;
-  // likewise the custom brush window. The effects window joins these steps when it is
-  // built.
-  // Hiding the text settings window loads it (hidden) when it is not loaded.
-  CanvasWindow* canvas = ws_.canvas().get();
-  if (!selected(Tool::settext)) {
-    set_shown(canvas->label1(), false);
-    set_shown(canvas->label2(), false);
-    option1_->setChecked(false);
-    ws_.text_f().hide();
-  } else if (!option1_->isChecked()) {
-    set_shown(canvas->label1(), true);
-    set_shown(canvas->label2(), true);
-    ws_.text_f().show();
-    option1_->setChecked(true);
+  // likewise the custom brush window. Hiding a window loads it (hidden) when it is not
+  // loaded, so the side windows exist from the first tick on and again after the user
+  // closes them.
+  if (!selected(Tool::text)) {
+    commands_.show_text_box(false);
+    text_window_opened_ = false;
+    commands_.hide_window(SideWindow::text_settings);
+  } else if (!text_window_opened_) {
+    commands_.show_text_box(true);
+    commands_.show_window(SideWindow::text_settings);
+    text_window_opened_ = true;
   }
 
-  // Hiding the custom brush window loads it (hidden) when it is not loaded, so it
-  // exists from the first tick on and again after the user closes it.
-  const bool custom_brush = selected(Tool::set_brush_o);
+  const bool custom_brush = selected(Tool::brush);
   if (!custom_brush) {
-    ws_.set_brush().hide();
-    open_brush_c_->setChecked(false);
-  } else if (!open_brush_c_->isChecked()) {
-    ws_.set_brush().show();
-    open_brush_c_->setChecked(true);
+    commands_.hide_window(SideWindow::brush);
+    brush_window_opened_ = false;
+  } else if (!brush_window_opened_) {
+    commands_.show_window(SideWindow::brush);
+    brush_window_opened_ = true;
   }
-  ws_.canvas().get()->paint_bord()->brush_l()->set_visible(custom_brush);
+  commands_.show_brush_outline(custom_brush);
 
-  // Hiding the effects window loads it (hidden) when it is not loaded.
-  if (!selected(Tool::reflex_o)) ws_.reflex().hide();
+  if (!selected(Tool::effects)) commands_.hide_window(SideWindow::effects);
 
-  ws_.set_frame_edit_mode(selected(Tool::move_o));
+  commands_.set_frame_edit_mode(selected(Tool::move));
 
-  ws_.canvas().get()->show_copy_frame(selected(Tool::copy_picture_o));
+  commands_.show_copy_frame(selected(Tool::copy));
 }
 
 }  // namespace zorvek

@@ -1,9 +1,10 @@
 #pragma once
 // The tool palette `tools`: the strip across the top of the main window with the
 // fourteen tool buttons, the pen settings, the per-tool property fields, the fore and
-// back colours and the open / save / clean buttons. It does not draw: the canvas reads
-// the selected tool and the fields when it needs them. Its timer shows only the fields of
-// the selected tool and opens or hides the side windows that belong to some tools.
+// back colours and the open / save / clean buttons. It does not draw: its controls show
+// the tool state and change it, and the canvas reads the tool state when it needs it.
+// Its timer shows only the fields of the selected tool and opens or hides the side
+// windows and canvas overlays that belong to some tools.
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,13 +20,10 @@
 #include "platform/common_dialog.h"
 #include "platform/form.h"
 #include "platform/poll_timer.h"
-#include "tools/pen_settings.h"
-#include "tools/stamp.h"
-#include "tools/tool_id.h"
+#include "model/commands.h"
+#include "model/tool_id.h"
 
 namespace zorvek {
-
-class Workspace;
 
 class ToolPalette : public Form {
   Q_OBJECT
@@ -33,7 +31,7 @@ class ToolPalette : public Form {
   static constexpr int kClientWidth = 1018;
   static constexpr int kClientHeight = 87;
 
-  explicit ToolPalette(Workspace& ws);
+  explicit ToolPalette(Commands& commands);
 
   // Fills the lists, connects the handlers, then selects the initial items, so that
   // selecting them runs like a user's choice.
@@ -42,6 +40,10 @@ class ToolPalette : public Form {
   // Palette timer tick (every 10 ms while the user is active).
   void tick();
   PollTimer* timer1() const { return timer1_; }
+
+  // The save button: the canvas written through the save dialog; the picture as it is now
+  // becomes the saved one. False when nothing was written (cancelled or failed).
+  bool save_canvas();
 
   // The user's click on the canvas window's "resize layers": the move tool goes off
   // (leaving no tool selected) when it is on, otherwise on (deselecting the others).
@@ -52,19 +54,12 @@ class ToolPalette : public Form {
   QToolButton* tool(const QString& name) const;  // null for an unknown name
   bool selected(Tool t) const { return tool(t)->isChecked(); }
   std::optional<Tool> selected_tool() const;  // nothing when no tool is selected
-  // The tool and the fields the canvas timer copies onto the pens and outlines, as typed.
-  PenInputs pen_inputs() const;
-  // The tool and the fields a stamp reads at the moment it is made.
-  StampInputs stamp_inputs() const;
   QButtonGroup* tool_group() const { return tool_group_; }
 
   // "Tools :" frame buttons that are not tools.
   QToolButton* open_button() const { return open_; }
   QToolButton* save_button() const { return save_; }
   QToolButton* clean_button() const { return clean_; }
-  // The one file dialog behind open, save and the preview's "save picture": the type
-  // chosen with one is where the next starts.
-  CommonDialog& picture_dialog() { return picture_dialog_; }
 
   // "brush :" frame. (`size` is size_combo(): QWidget::size() is taken.)
   QComboBox* mode() const { return mode_; }
@@ -90,10 +85,11 @@ class ToolPalette : public Form {
   // The one colour dialog behind "Fore color >" and "Back color >".
   CommonDialog& color_dialog() { return color_dialog_; }
 
-  // Latches the user never sees: on while the canvas text box is shown, and while the
-  // custom brush window is shown.
-  QRadioButton* option1() const { return option1_; }
-  QCheckBox* open_brush_c() const { return open_brush_c_; }
+  // On from the tick that opened the text settings window (and showed the text box) for
+  // the selected text tool, and from the one that opened the custom brush window, until
+  // the tool is left: each opens once per selection, not every tick.
+  bool text_window_opened() const { return text_window_opened_; }
+  bool brush_window_opened() const { return brush_window_opened_; }
 
  private:
   void build_tools_frame();
@@ -104,11 +100,13 @@ class ToolPalette : public Form {
   void pick_back_colour();  // Command2
   void swap_colours();      // Command3
   void open_background();   // open
-  void save_canvas();       // save
   std::optional<Colour> colour_from_dialog();
-  void set_resize_off();
+  // The fields as the tool state holds them, and the tool state as the controls show it.
+  void pen_fields_edited();
+  void show_tool_state(ToolField what);
 
-  Workspace& ws_;
+  Commands& commands_;
+  ToolState& state_;
   QGroupBox* tools_frame_ = nullptr;
   QGroupBox* brush_frame_ = nullptr;
   QGroupBox* properties_frame_ = nullptr;
@@ -117,7 +115,6 @@ class ToolPalette : public Form {
   QToolButton* open_ = nullptr;
   QToolButton* save_ = nullptr;
   QToolButton* clean_ = nullptr;
-  CommonDialog picture_dialog_;
   std::array<QToolButton*, kToolCount> tools_{};
   QButtonGroup* tool_group_ = nullptr;
 
@@ -138,8 +135,8 @@ class ToolPalette : public Form {
   ColourSample* color_back_ = nullptr;
   CommonDialog color_dialog_;
 
-  QRadioButton* option1_ = nullptr;
-  QCheckBox* open_brush_c_ = nullptr;
+  bool text_window_opened_ = false;
+  bool brush_window_opened_ = false;
 
   PollTimer* timer1_ = nullptr;
 };

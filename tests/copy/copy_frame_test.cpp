@@ -12,9 +12,9 @@
 #include "layers/layers_panel.h"
 #include "platform/geometry.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/compositor.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "model/compositor.h"
+#include "shell/workspace.h"
 #include "support/pointer_events.h"
 #include "support/frame_print.h"
 
@@ -37,14 +37,14 @@ class CopyFrameTest : public ::testing::Test {
         image.setPixel(x, y, 0xFF000000u | ((std::uint32_t(x) * 7919u + std::uint32_t(y) * 104729u) &
                                             0xFFFFFFu));
     ws.compose();
-    palette().tool(Tool::copy_picture_o)->click();
+    palette().tool(Tool::copy)->click();
     palette().tick();
     QCoreApplication::processEvents();  // the windows are shown and painted
   }
   ToolPalette& palette() { return *ws.tools().get(); }
   CanvasWindow& canvas() { return *ws.canvas().get(); }
   LayerSlot& slot(int k) { return ws.stack().slot(k); }
-  CopyFrame* frame() { return canvas().coy_picture(); }
+  CopyFrame* frame() { return canvas().copy_overlay(); }
   PointerLabel* handle() { return canvas().copy_resize(); }
 
   static void send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
@@ -108,8 +108,8 @@ TEST_F(CopyFrameTest, ShowsWithTheCopyToolAtItsStartPlace) {
   const struct {
     Tool tool;
     bool shown;
-  } cases[] = {{Tool::copy_picture_o, true}, {Tool::line_1, false}, {Tool::move_o, false},
-               {Tool::copy_picture_o, true}, {Tool::settext, false}};
+  } cases[] = {{Tool::copy, true}, {Tool::pencil, false}, {Tool::move, false},
+               {Tool::copy, true}, {Tool::text, false}};
   for (const auto& c : cases) {
     palette().tool(c.tool)->click();
     palette().tick();

@@ -19,8 +19,8 @@
 #include "support/scripted_dialogs.h"
 #include "support/window_test.h"
 #include "tools/tool_palette.h"
-#include "workspace/main_window.h"
-#include "workspace/workspace.h"
+#include "shell/main_window.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 namespace {
@@ -36,9 +36,9 @@ class EffectsTest : public ::testing::Test {
     palette().tick();
   }
   ToolPalette& palette() { return *ws.tools().get(); }
-  EffectsWindow& fx() { return *ws.reflex().get(); }
+  EffectsWindow& fx() { return *ws.effects().get(); }
   void open_effects() {
-    palette().tool(Tool::reflex_o)->click();
+    palette().tool(Tool::effects)->click();
     palette().tick();
   }
   void send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
@@ -73,20 +73,20 @@ class EffectsTest : public ::testing::Test {
 };
 
 TEST_F(EffectsTest, OpensMaximizedFromThePaletteAndHidesWithAnotherTool) {
-  ASSERT_TRUE(ws.reflex().loaded());  // the first tick loads it, hidden
-  EXPECT_FALSE(ws.reflex().visible());
+  ASSERT_TRUE(ws.effects().loaded());  // the first tick loads it, hidden
+  EXPECT_FALSE(ws.effects().visible());
   EXPECT_EQ(fx().caption(), QStringLiteral("  picture effect and reflex"));
   EXPECT_EQ(fx().left(), 7);
   EXPECT_EQ(fx().top(), palette().outer_height() / 2);
   open_effects();
-  ASSERT_TRUE(ws.reflex().visible());
+  ASSERT_TRUE(ws.effects().visible());
   EXPECT_TRUE(fx().sub_window()->isMaximized());
   // Other windows activated meanwhile are not maximized with it.
   ws.main_window().area()->setActiveSubWindow(ws.layers().get()->sub_window());
   EXPECT_FALSE(ws.layers().get()->sub_window()->isMaximized());
-  palette().tool(Tool::line_2)->click();
+  palette().tool(Tool::joined_lines)->click();
   palette().tick();
-  EXPECT_FALSE(ws.reflex().visible());
+  EXPECT_FALSE(ws.effects().visible());
 }
 
 TEST_F(EffectsTest, ControlsCarryTheirCaptions) {
@@ -181,13 +181,13 @@ TEST_F(EffectsTest, SaveButtonsComposeIntoThePreview) {
                                          {9, {500, 647}},  {8, {500, 647}},  {10, {1005, 321}}};
   for (const auto& [n, area] : sizes) {
     fx().command(n)->click();
-    ASSERT_TRUE(ws.form2().visible());
-    PreviewWindow& p = *ws.form2().get();
+    ASSERT_TRUE(ws.preview().visible());
+    PreviewWindow& p = *ws.preview().get();
     EXPECT_EQ(p.preview().area(), area) << n;
     EXPECT_EQ(p.picture1()->geometry(), QRect(QPoint(10, 10), area + QSize(2, 2))) << n;
   }
   fx().command(2)->click();
-  PreviewWindow& p = *ws.form2().get();
+  PreviewWindow& p = *ws.preview().get();
   EXPECT_EQ(at(p.preview(), 502, 100), at(fx().results()[1], 0, 100));
   // The picture lies under the row of buttons; a click there still reaches them.
   for (QWidget* w : {static_cast<QWidget*>(p.command1()), static_cast<QWidget*>(p.command2()),
@@ -200,14 +200,14 @@ TEST_F(EffectsTest, ApplyToLayerUsesThePreviewsOwnLayerChoice) {
   ws.set_target_index(1);
   open_file(halves_file());
   fx().command(17)->click();
-  PreviewWindow& p = *ws.form2().get();
+  PreviewWindow& p = *ws.preview().get();
   EXPECT_EQ(p.caption(), QStringLiteral("  previev:"));
   EXPECT_EQ(p.layer_c()->currentIndex(), 1);  // seeded from the target layer
   p.layer_c()->setCurrentIndex(3);
   const QImage layer2 = ws.stack().slot(2).bitmap.image();
   p.command2()->click();
   run_deferred_deletes();
-  EXPECT_FALSE(ws.form2().loaded());
+  EXPECT_FALSE(ws.preview().loaded());
   EXPECT_EQ(ws.target_index(), 1);
   EXPECT_EQ(ws.stack().slot(2).bitmap.image(), layer2);
   const Surface& layer4 = ws.stack().slot(4).bitmap;
@@ -218,20 +218,20 @@ TEST_F(EffectsTest, ApplyToLayerUsesThePreviewsOwnLayerChoice) {
   const Surface& thumb = ws.layers().get()->thumbnail_surface(4);
   EXPECT_EQ(at(thumb, thumb.scale_width() / 10, thumb.scale_height() / 2), 0xFF0000u);
   EXPECT_FALSE(fx().sub_window()->isMaximized());
-  EXPECT_TRUE(ws.reflex().visible());
+  EXPECT_TRUE(ws.effects().visible());
 }
 
 TEST_F(EffectsTest, ApplyWhileHiddenSetsNormalWithoutShowing) {
   fx().command(17)->click();
-  ws.form2().get()->command2()->click();
+  ws.preview().get()->command2()->click();
   run_deferred_deletes();
-  EXPECT_FALSE(ws.reflex().visible());
+  EXPECT_FALSE(ws.effects().visible());
   // On a screen large enough for the normal bounds (a smaller one would fit them to it).
   ws.main_window().showNormal();
   ws.main_window().resize(1920, 1080);
   QCoreApplication::processEvents();
   open_effects();
-  ASSERT_TRUE(ws.reflex().visible());
+  ASSERT_TRUE(ws.effects().visible());
   EXPECT_FALSE(fx().sub_window()->isMaximized());
   EXPECT_EQ(fx().left(), 7);
   EXPECT_EQ(fx().outer_width(), 944);
@@ -239,18 +239,18 @@ TEST_F(EffectsTest, ApplyWhileHiddenSetsNormalWithoutShowing) {
 
 TEST_F(EffectsTest, SavePictureKeepsThePreviewOpenAndWarnsOnAFailedWrite) {
   fx().command(2)->click();
-  PreviewWindow& p = *ws.form2().get();
+  PreviewWindow& p = *ws.preview().get();
   dialogs.answer_file(dir.filePath(QStringLiteral("out")), 2);
   p.command1()->click();
   EXPECT_EQ(load_picture(dir.filePath(QStringLiteral("out.bmp"))).size(), QSize(1005, 647));
-  EXPECT_TRUE(ws.form2().visible());
+  EXPECT_TRUE(ws.preview().visible());
   EXPECT_TRUE(dialogs.messages().isEmpty());
   dialogs.answer_file(dir.filePath(QStringLiteral("no/such/x")), 2);
   p.command1()->click();
   EXPECT_EQ(dialogs.messages().size(), 1);
   p.command3()->click();  // cancel
   run_deferred_deletes();
-  EXPECT_FALSE(ws.form2().loaded());
+  EXPECT_FALSE(ws.preview().loaded());
 }
 
 TEST_F(EffectsTest, SavePictureAsksBeforeReplacingTheFileItWrites) {
@@ -261,7 +261,7 @@ TEST_F(EffectsTest, SavePictureAsksBeforeReplacingTheFileItWrites) {
     f.write("kept");
   }
   fx().command(17)->click();  // "save 0"
-  PreviewWindow& p = *ws.form2().get();
+  PreviewWindow& p = *ws.preview().get();
   dialogs.answer_file(dir.filePath(QStringLiteral("out")), 2);
   dialogs.answer_no();
   dialogs.cancel();
@@ -284,11 +284,11 @@ TEST_F(EffectsTest, TextureCounts) {
   open_file(halves_file());
   fx().text1()->setText(QStringLiteral("abc"));
   fx().command(13)->click();
-  EXPECT_FALSE(ws.form2().loaded());  // no pass, nothing shown
+  EXPECT_FALSE(ws.preview().loaded());  // no pass, nothing shown
   fx().text1()->setText(QStringLiteral("1000000"));
   fx().command(15)->click();
-  ASSERT_TRUE(ws.form2().visible());
-  EXPECT_EQ(ws.form2().get()->preview().area(), QSize(1005, 647));
+  ASSERT_TRUE(ws.preview().visible());
+  EXPECT_EQ(ws.preview().get()->preview().area(), QSize(1005, 647));
   EXPECT_EQ(fx().source().size(), QSize(1005, 647));
 }
 
@@ -297,11 +297,11 @@ TEST_F(EffectsTest, ClosingSelectsThePencilAndTheNextTickLoadsItAfresh) {
   fx().command(11)->click();
   fx().sub_window()->close();
   run_deferred_deletes();
-  EXPECT_TRUE(palette().tool(Tool::line_1)->isChecked());
-  EXPECT_FALSE(ws.reflex().loaded());
+  EXPECT_TRUE(palette().tool(Tool::pencil)->isChecked());
+  EXPECT_FALSE(ws.effects().loaded());
   palette().tick();
-  ASSERT_TRUE(ws.reflex().loaded());
-  EXPECT_FALSE(ws.reflex().visible());
+  ASSERT_TRUE(ws.effects().loaded());
+  EXPECT_FALSE(ws.effects().visible());
   EXPECT_EQ(fx().frame(), (Frame{8, 8, 489, 313}));
 }
 

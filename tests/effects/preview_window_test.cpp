@@ -16,8 +16,8 @@
 #include "support/scripted_dialogs.h"
 #include "support/window_test.h"
 #include "tools/tool_palette.h"
-#include "workspace/main_window.h"
-#include "workspace/workspace.h"
+#include "shell/main_window.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 namespace {
@@ -32,12 +32,12 @@ class PreviewInFrontTest : public ::testing::Test {
     ws.main_window().resize(1024, 768);
     QCoreApplication::processEvents();
     palette().tick();
-    palette().tool(Tool::reflex_o)->click();
+    palette().tool(Tool::effects)->click();
     palette().tick();
     ASSERT_TRUE(fx().sub_window()->isMaximized());
   }
   ToolPalette& palette() { return *ws.tools().get(); }
-  EffectsWindow& fx() { return *ws.reflex().get(); }
+  EffectsWindow& fx() { return *ws.effects().get(); }
   QMdiArea* area() { return ws.main_window().area(); }
   QWidget* top_window() { return testing::top_window(area()); }
   // What a click at the centre of `w` would hit in the main window.
@@ -80,9 +80,9 @@ TEST_F(PreviewInFrontTest, ClosingGivesTheEffectsWindowBackWithNoStartUpWindowOv
   for (const CloseCase& c : cases) {
     SCOPED_TRACE(c.name);
     fx().command(c.opener)->click();
-    ASSERT_TRUE(ws.form2().visible());
-    ASSERT_EQ(top_window(), ws.form2().peek());
-    c.close(*ws.form2().peek());
+    ASSERT_TRUE(ws.preview().visible());
+    ASSERT_EQ(top_window(), ws.preview().peek());
+    c.close(*ws.preview().peek());
     // At once, not only when the closed window is finally destroyed.
     for (bool deleted : {false, true}) {
       SCOPED_TRACE(deleted ? "after the delete" : "before the delete");
@@ -97,7 +97,7 @@ TEST_F(PreviewInFrontTest, ClosingGivesTheEffectsWindowBackWithNoStartUpWindowOv
       EXPECT_EQ(ws.main_window().childAt(sub->mapTo(&ws.main_window(), QPoint(sub->width() - 12, 6))),
                 sub);
     }
-    EXPECT_FALSE(ws.form2().loaded());
+    EXPECT_FALSE(ws.preview().loaded());
     // Apply sets the effects window back to normal; maximize it again for the next case.
     fx().sub_window()->showMaximized();
   }
@@ -107,7 +107,7 @@ TEST_F(PreviewInFrontTest, EachSaveOrTextureButtonBringsTheOpenPreviewToTheFront
   for (int opener : {17, 2, 7, 13, 12}) {
     SCOPED_TRACE(opener);
     fx().command(opener)->click();
-    PreviewWindow& p = *ws.form2().peek();
+    PreviewWindow& p = *ws.preview().peek();
     EXPECT_EQ(top_window(), &p);
     EXPECT_EQ(area()->activeSubWindow(), p.sub_window());
     EXPECT_EQ(hit_at_centre_of(p.command1()), p.command1());
@@ -116,13 +116,13 @@ TEST_F(PreviewInFrontTest, EachSaveOrTextureButtonBringsTheOpenPreviewToTheFront
     ASSERT_EQ(top_window(), &fx());
     ASSERT_NE(hit_at_centre_of(p.command1()), p.command1());
   }
-  EXPECT_TRUE(ws.form2().visible());
+  EXPECT_TRUE(ws.preview().visible());
 }
 
 TEST_F(PreviewInFrontTest, APictureLargerThanTheWindowScrollsIntoView) {
   open_halves();
   fx().command(2)->click();  // save all: 1005 x 647 in a 985 x 626 window
-  PreviewWindow& p = *ws.form2().peek();
+  PreviewWindow& p = *ws.preview().peek();
   const QImage picture = p.preview().image();
   ASSERT_EQ(p.preview().area(), QSize(1005, 647));
   QScrollArea* view = p.picture_view();
@@ -164,7 +164,7 @@ TEST_F(PreviewInFrontTest, APictureLargerThanTheWindowScrollsIntoView) {
 
 TEST_F(PreviewInFrontTest, ANewPictureShowsFromItsTopLeftAndASmallOneNeedsNoScrolling) {
   fx().command(2)->click();
-  PreviewWindow& p = *ws.form2().peek();
+  PreviewWindow& p = *ws.preview().peek();
   p.picture_view()->horizontalScrollBar()->setValue(40);
   p.picture_view()->verticalScrollBar()->setValue(30);
   fx().command(7)->click();  // save 0 + 1: 1005 x 321

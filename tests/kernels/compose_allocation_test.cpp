@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "workspace/compositor.h"
-#include "workspace/layer_stack.h"
+#include "model/compositor.h"
+#include "model/layer_stack.h"
 
 namespace {
 std::atomic<bool> counting{false};

@@ -11,8 +11,8 @@
 
 #include "platform/blit_kernels.h"
 #include "platform/colour.h"
-#include "workspace/compositor.h"
-#include "workspace/layer_stack.h"
+#include "model/compositor.h"
+#include "model/layer_stack.h"
 
 namespace zorvek {
 namespace {

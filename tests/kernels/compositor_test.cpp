@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "platform/colour.h"
-#include "workspace/compositor.h"
-#include "workspace/layer_stack.h"
+#include "model/compositor.h"
+#include "model/layer_stack.h"
 
 namespace zorvek {
 namespace {

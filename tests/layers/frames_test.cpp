@@ -10,9 +10,9 @@
 #include "layers/moving.h"
 #include "platform/geometry.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/compositor.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "model/compositor.h"
+#include "shell/workspace.h"
 #include "support/pointer_events.h"
 #include "support/frame_print.h"
 #include "support/window_test.h"
@@ -36,7 +36,7 @@ class LayerFramesTest : public testing::WindowTest {
     layers.preview(2)->setChecked(true);
     layers.transparent(2)->setChecked(true);
     slot(2).bitmap.box_fill(QPointF(200, 100), QPointF(260, 160), 0x00FF0000);
-    palette().tool(Tool::move_o)->click();
+    palette().tool(Tool::move)->click();
     ticks();
     set_frame({100, 50, 400, 300});
   }
@@ -277,7 +277,7 @@ TEST_F(LayerFramesTest, DoubleClickOnTheFrameEndsFrameEditMode) {
   const Frame f0 = slot(1).frame;
   double_click(frame(), QPoint(30, 20));
   EXPECT_FALSE(canvas().resize_box()->isChecked());
-  EXPECT_FALSE(palette().selected(Tool::move_o));
+  EXPECT_FALSE(palette().selected(Tool::move));
   EXPECT_EQ(palette().selected_tool(), std::nullopt);
   ticks();
   EXPECT_FALSE(canvas().resize_box()->isChecked());

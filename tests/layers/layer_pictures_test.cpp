@@ -76,7 +76,7 @@ TEST_F(LayerPictures, OpeningSetsTheOpacityTo255) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    panel().set_opacity(4, c.opacity);
+    panel().opacity(4)->setValue(c.opacity);
     panel().transparent(4)->setChecked(true);
     panel().preview(4)->setChecked(true);
     open_layer(4, path);
@@ -136,7 +136,7 @@ TEST_F(LayerPictures, AnIconFileOpensAtItsLargestPicture) {
 TEST_F(LayerPictures, AReadThatIsCancelledOrRunsOutOfTimeLeavesEverythingAsItWas) {
   open_background(picture_file("bg.bmp", quarters(10, 10)));
   open_layer(3, picture_file("three.bmp", quarters(6, 6)));
-  panel().set_opacity(2, 90);
+  panel().opacity(2)->setValue(90);
   paint_red(5);
   ws.compose();
   const Snapshot before = snapshot();

@@ -4,8 +4,8 @@
 
 #include "layers/layers_panel.h"
 #include "support/scripted_dialogs.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 namespace {

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "platform/geometry.h"
-#include "workspace/canvas_composer.h"
-#include "workspace/compositor.h"
+#include "model/canvas_composer.h"
+#include "model/compositor.h"
 #include "support/frame_print.h"
 
 namespace zorvek {

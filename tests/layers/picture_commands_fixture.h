@@ -13,8 +13,8 @@
 #include "platform/picture_file.h"
 #include "support/scripted_dialogs.h"
 #include "tools/tool_palette.h"
-#include "workspace/compositor.h"
-#include "workspace/workspace.h"
+#include "model/compositor.h"
+#include "shell/workspace.h"
 
 namespace zorvek::testing {
 

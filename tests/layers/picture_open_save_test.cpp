@@ -9,7 +9,7 @@ using testing::quarters;
 using testing::Snapshot;
 
 TEST_F(PictureCommands, OpenDrawsTheBackgroundOverTheCanvasWithoutComposing) {
-  panel().set_opacity(1, 170);  // already there: setting it again composes nothing
+  panel().opacity(1)->setValue(170);  // already there: setting it again composes nothing
   paint_red(1);                 // not composed yet, so not on the canvas
   const QImage picture = quarters(40, 20);
   // A BMP named .jpg: the content decides.
@@ -101,7 +101,7 @@ TEST_F(PictureCommands, OpenAndSaveShareOneDialogAndItsType) {
   dialogs.cancel();
   tools().save_button()->click();
   EXPECT_EQ(dialogs.requests().last().filter_index, 1);  // starts on the first entry
-  EXPECT_EQ(tools().picture_dialog().filter_index, 7);  // a cancel changes nothing
+  EXPECT_EQ(ws.picture_dialog().filter_index, 7);  // a cancel changes nothing
   save(file("a"), 1);
   EXPECT_EQ(dialogs.requests().last().filter_index, 1);  // starts on the first entry
   EXPECT_TRUE(QFileInfo::exists(file("a.jpg")));
@@ -109,14 +109,14 @@ TEST_F(PictureCommands, OpenAndSaveShareOneDialogAndItsType) {
   save(file("b"), 3);
   open_background(picture, 2);
   EXPECT_EQ(dialogs.requests().last().filter_index, 3);  // where the save left it
-  EXPECT_EQ(tools().picture_dialog().filter_index, 2);
+  EXPECT_EQ(ws.picture_dialog().filter_index, 2);
 
   // The layer rows' dialog keeps a type of its own.
   open_layer(2, picture, 5);
   EXPECT_EQ(dialogs.requests().last().filter_index, 1);
   open_layer(4, picture);
   EXPECT_EQ(dialogs.requests().last().filter_index, 5);
-  EXPECT_EQ(tools().picture_dialog().filter_index, 2);
+  EXPECT_EQ(ws.picture_dialog().filter_index, 2);
 }
 
 // Files no open may take in.
@@ -126,7 +126,7 @@ TEST_F(PictureCommands, HostileFilesLeaveEverythingAsItWas) {
   open_background(picture_file("bg.bmp", quarters(10, 10)));
   open_layer(3, picture_file("three.bmp", quarters(6, 6)));
   panel().preview(3)->setChecked(true);
-  panel().set_opacity(2, 90);
+  panel().opacity(2)->setValue(90);
   paint_red(5);
   ws.compose();
   const Snapshot before = snapshot();

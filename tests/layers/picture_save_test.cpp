@@ -111,7 +111,7 @@ TEST_F(PictureSave, EveryFileDialogStartsInThePicturesFolderThenWhereItEnded) {
       {"picture open", [&] { tools().open_button()->click(); }},
       {"layer open", [&] { panel().open_button(4)->click(); }},
       {"open brush", [&] { ws.set_brush().get()->command2()->click(); }},
-      {"effects open", [&] { ws.reflex().get()->command(1)->click(); }},
+      {"effects open", [&] { ws.effects().get()->command(1)->click(); }},
   };
   for (const auto& c : commands) {
     SCOPED_TRACE(c.what);
@@ -125,7 +125,7 @@ TEST_F(PictureSave, EveryFileDialogStartsInThePicturesFolderThenWhereItEnded) {
   }
   // The preview's save shares the picture dialog, which ended in `dir`.
   dialogs.cancel();
-  ws.form2().get()->command1()->click();
+  ws.preview().get()->command1()->click();
   EXPECT_EQ(dialogs.requests().last().kind, DialogKind::save);
   EXPECT_EQ(QDir(dialogs.requests().last().init_dir), QDir(dir.path()));
   EXPECT_EQ(dialogs.pending(), 0);

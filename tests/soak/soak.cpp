@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
+#include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -79,12 +80,13 @@
 #include "tools/set_brush.h"
 #include "tools/set_brush_m.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/colour_palette.h"
-#include "workspace/compositor.h"
-#include "workspace/main_window.h"
-#include "workspace/new_picture_dialog.h"
-#include "workspace/workspace.h"
+#include "tools/tool_table.h"
+#include "shell/canvas_window.h"
+#include "tools/colour_palette.h"
+#include "model/compositor.h"
+#include "shell/main_window.h"
+#include "shell/new_picture_dialog.h"
+#include "shell/workspace.h"
 
 namespace zorvek::soak {
 namespace {
@@ -249,6 +251,9 @@ class SoakDialogs : public testing::ScriptedDialogs {
         // seed answers every other dialog as it always has.
         answer_yes();
         break;
+      case DialogKind::save_changes:
+        cancel();  // the program goes on as it was
+        break;
     }
   }
   std::vector<QString> list(const QStringList& l) const { return {l.begin(), l.end()}; }
@@ -304,6 +309,7 @@ class Soak {
   void act_new_picture();
   void act_resize_main();
   void act_focus();
+  void act_undo_redo();
   void process_window_events();
 
   // Event helpers.
@@ -939,7 +945,20 @@ void Soak::act_new_picture() {
     lag_allowed_ = true;
     click_centre(d->command2());
     if (!ws_.new_picture().loaded()) check_reachable(nullptr);
+  } else if (rng_.chance(0.5)) {
+    note(", Cancel");
+    lag_allowed_ = true;
+    click_centre(d->cancel_button());
   }
+}
+
+// Undo and redo, one step or a run of them, through the Edit menu's actions.
+void Soak::act_undo_redo() {
+  const bool undo = rng_.chance(0.6);
+  const int steps = rng_.chance(0.8) ? 1 : rng_.range(2, 12);
+  note(std::string(undo ? "undo" : "redo") + " x" + std::to_string(steps));
+  lag_allowed_ = true;
+  for (int i = 0; i < steps; ++i) (undo ? ws_.undo_action() : ws_.redo_action())->trigger();
 }
 
 void Soak::act_resize_main() {
@@ -994,6 +1013,7 @@ void Soak::step() {
       {15, &Soak::act_raw_event},     {2, &Soak::act_close_side_window},
       {2, &Soak::act_window_drag},    {1, &Soak::act_new_picture},
       {1, &Soak::act_resize_main},    {3, &Soak::act_focus},
+      {6, &Soak::act_undo_redo},
   };
   std::vector<int> weights;
   for (const auto& a : actions) weights.push_back(a.first);
@@ -1152,21 +1172,21 @@ void Soak::check_overlays() {
   placed(canvas->label1(), pixel_rect(tb.left, tb.top, tb.width, tb.height), "text box");
   handle_at(canvas->label2(), canvas->text_handle().left, canvas->text_handle().top,
             "text box handle");
-  const bool text_tool = tools->selected(Tool::settext);
+  const bool text_tool = tools->selected(Tool::text);
   if (canvas->label1()->isHidden() == text_tool || canvas->label2()->isHidden() == text_tool)
     fail(std::string("text box ") + (text_tool ? "hidden with" : "shown without") +
          " the text tool");
 
   const Frame& cf = canvas->copy_frame();
-  placed(canvas->coy_picture(), pixel_rect(cf.left, cf.top, cf.width, cf.height), "copy frame");
+  placed(canvas->copy_overlay(), pixel_rect(cf.left, cf.top, cf.width, cf.height), "copy frame");
   handle_at(canvas->copy_resize(), canvas->copy_handle().left, canvas->copy_handle().top,
             "copy frame handle");
-  const bool copy_tool = tools->selected(Tool::copy_picture_o);
-  if (canvas->coy_picture()->isHidden() == copy_tool ||
+  const bool copy_tool = tools->selected(Tool::copy);
+  if (canvas->copy_overlay()->isHidden() == copy_tool ||
       canvas->copy_resize()->isHidden() == copy_tool)
     fail(std::string("copy frame ") + (copy_tool ? "hidden with" : "shown without") +
          " the copy tool");
-  const QSize bitmap = canvas->coy_picture()->bitmap().outer_size();
+  const QSize bitmap = canvas->copy_overlay()->bitmap().outer_size();
   if (bitmap.width() > kMaxCanvasSide + 4 || bitmap.height() > kMaxCanvasSide + 4)
     fail("copy frame bitmap " + std::to_string(bitmap.width()) + "x" +
          std::to_string(bitmap.height()));
@@ -1182,14 +1202,14 @@ void Soak::check_overlays() {
       bg.height() > kMaxBrushOutline || brush->border_width() != 1)
     fail("custom brush outline " + rect_text(bg) + " border " +
          std::to_string(brush->border_width()));
-  if (brush->is_visible() != tools->selected(Tool::set_brush_o))
+  if (brush->is_visible() != tools->selected(Tool::brush))
     fail("custom brush outline visible " + std::to_string(brush->is_visible()) + " with tool " +
-         std::to_string(tools->selected(Tool::set_brush_o)));
+         std::to_string(tools->selected(Tool::brush)));
   for (const QRect& r : {g, bg})
     if (std::abs(r.left()) > kPixelCoordLimit || std::abs(r.top()) > kPixelCoordLimit)
       fail("outline placed at " + rect_text(r));
 
-  if (EffectsWindow* e = ws_.reflex().peek()) {
+  if (EffectsWindow* e = ws_.effects().peek()) {
     for (QWidget* w : {static_cast<QWidget*>(e->label1()), static_cast<QWidget*>(e->label2())})
       if (w->width() < 0 || w->height() < 0 || w->parentWidget() != e->result_box(0))
         fail("effects window frame " + rect_text(w->geometry()));
@@ -1214,7 +1234,7 @@ void Soak::check_reachable(QWidget* dragged) {
     check({canvas->frame_label(k), canvas->handle_label(k)}, ws_.stack().slot(k).frame,
           "layer frame " + std::to_string(k));
   check({canvas->label1(), canvas->label2()}, canvas->text_box(), "text box");
-  check({canvas->coy_picture(), canvas->copy_resize()}, canvas->copy_frame(), "copy frame");
+  check({canvas->copy_overlay(), canvas->copy_resize()}, canvas->copy_frame(), "copy frame");
 }
 
 // What the window shows of the canvas, read back from the window's backing store, is the

@@ -3,7 +3,7 @@
 // types' namespace).
 #include <ostream>
 
-#include "workspace/layer_stack.h"
+#include "model/layer_stack.h"
 
 namespace zorvek {
 

@@ -29,6 +29,19 @@ void ScriptedDialogs::answer_yes() {
 
 void ScriptedDialogs::answer_no() { answers_.append({DialogAnswer{}, {DialogKind::question}}); }
 
+void ScriptedDialogs::answer_save() {
+  DialogAnswer a;
+  a.accepted = true;
+  answers_.append({a, {DialogKind::save_changes}});
+}
+
+void ScriptedDialogs::answer_discard() {
+  DialogAnswer a;
+  a.accepted = true;
+  a.discard = true;
+  answers_.append({a, {DialogKind::save_changes}});
+}
+
 void ScriptedDialogs::cancel() { answer(DialogAnswer{}); }
 
 DialogAnswer ScriptedDialogs::run(const DialogRequest& request) {
@@ -55,7 +68,7 @@ QStringList ScriptedDialogs::messages() const {
 QStringList ScriptedDialogs::questions() const {
   QStringList texts;
   for (const DialogRequest& r : requests_)
-    if (r.kind == DialogKind::question) texts.append(r.text);
+    if (r.kind == DialogKind::question || r.kind == DialogKind::save_changes) texts.append(r.text);
   return texts;
 }
 

@@ -21,6 +21,9 @@ class ScriptedDialogs : public DialogProvider {
   void answer_colour(Colour c);
   void answer_yes();
   void answer_no();
+  // Save, or Discard, for a question about unsaved changes.
+  void answer_save();
+  void answer_discard();
   void cancel();
 
   DialogAnswer run(const DialogRequest& request) override;

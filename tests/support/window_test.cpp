@@ -9,7 +9,7 @@
 #include "text/text_settings.h"
 #include "tools/set_brush.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
+#include "shell/canvas_window.h"
 
 namespace zorvek::testing {
 
@@ -41,7 +41,7 @@ CanvasWindow& WindowTest::canvas() { return *ws.canvas().get(); }
 void WindowTest::ticks() {
   palette().tick();
   canvas().tick();
-  if (TextWindow* t = ws.text_f().peek()) t->tick();
+  if (TextWindow* t = ws.text_settings().peek()) t->tick();
   if (BrushWindow* b = ws.set_brush().peek()) {
     b->tick1();
     b->tick2();

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "support/scripted_dialogs.h"
-#include "tools/tool_id.h"
-#include "workspace/workspace.h"
+#include "model/tool_id.h"
+#include "shell/workspace.h"
 
 class QLineEdit;
 class QMdiArea;

@@ -24,12 +24,13 @@
 #include "text/colour_emoji.h"
 #include "text/draw_text_model.h"
 #include "text/text_box.h"
+#include "text/text_commit.h"
 #include "text/text_settings.h"
 #include "tools/set_brush.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/compositor.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "model/compositor.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 namespace {
@@ -38,7 +39,7 @@ using testing::run_deferred_deletes;
 
 class TextWindowTest : public testing::WindowTest {
  protected:
-  TextWindow& text_f() { return *ws.text_f().get(); }
+  TextWindow& text_settings() { return *ws.text_settings().get(); }
   TextBox* box() { return canvas().label1(); }
   PointerLabel* handle() { return canvas().label2(); }
   LayerSlot& slot(int k) { return ws.stack().slot(k); }
@@ -70,8 +71,8 @@ class TextWindowTest : public testing::WindowTest {
 QRect outer_rect(const Form& f) { return QRect(QPoint(f.left(), f.top()), f.drawn_outer_size()); }
 
 TEST_F(TextWindowTest, WindowHasItsControlsAndStartsHiddenBesideTheCanvas) {
-  ASSERT_TRUE(ws.text_f().loaded());  // the palette's first tick loads it
-  TextWindow& w = text_f();
+  ASSERT_TRUE(ws.text_settings().loaded());  // the palette's first tick loads it
+  TextWindow& w = text_settings();
   EXPECT_FALSE(w.form_visible());
   EXPECT_EQ(w.objectName(), "text_f");
   EXPECT_EQ(w.caption(), "  set text :");
@@ -137,20 +138,18 @@ TEST_F(TextWindowTest, WindowHasItsControlsAndStartsHiddenBesideTheCanvas) {
   EXPECT_FALSE(w.combo1()->isEditable());
   EXPECT_TRUE(w.font_name()->isEditable());
   EXPECT_EQ(w.font_name()->currentText(), "Stencil Std");
-  EXPECT_FALSE(w.blod()->isChecked());
+  EXPECT_FALSE(w.bold()->isChecked());
   EXPECT_FALSE(w.hollow()->isChecked());
   EXPECT_FALSE(w.fill_mode()->isChecked());
   EXPECT_EQ(w.fill_colour(), 0x0080FF80u);
   EXPECT_TRUE(w.text_2d()->isChecked());
   EXPECT_EQ(w.timer1()->interval(), 10);
-  EXPECT_EQ(canvas().aling()->text(), "0");
-  EXPECT_TRUE(canvas().aling()->isHidden());
-  EXPECT_EQ(canvas().aling()->geometry(), QRect(520, 48, 25, 19));
+  EXPECT_EQ(ws.tool_state().text().format, 0);
 }
 
 TEST_F(TextWindowTest, TheFontListIsTheSystemsFamiliesInItsOrder) {
   const QStringList families = QFontDatabase::families();
-  QComboBox* list = text_f().font_name();
+  QComboBox* list = text_settings().font_name();
   ASSERT_EQ(list->count(), families.size());
   for (int i = 0; i < list->count(); ++i) EXPECT_EQ(list->itemText(i), families[i]);
   EXPECT_EQ(list->insertPolicy(), QComboBox::NoInsert);
@@ -163,55 +162,55 @@ TEST_F(TextWindowTest, TheLoadPutsTheTextFontOnEveryLayer) {
     EXPECT_EQ(slot(k).bitmap.pen.font.name, "Stencil Std");
   }
   EXPECT_DOUBLE_EQ(box()->font_spec().size_points, 20 / 1.5 + 1);
-  EXPECT_EQ(text_f().editor_font().name, "Stencil Std");
+  EXPECT_EQ(text_settings().editor_font().name, "Stencil Std");
 }
 
 TEST(TextBoxCaption, IsTextUntilTheSettingsWindowLoads) {
   Workspace ws;
   ws.start();
-  EXPECT_FALSE(ws.text_f().loaded());
+  EXPECT_FALSE(ws.text_settings().loaded());
   EXPECT_EQ(ws.canvas().get()->label1()->caption(), "text");
 }
 
 TEST_F(TextWindowTest, TheTextToolShowsTheWindowAndTheBoxOncePerSelection) {
   EXPECT_TRUE(box()->isHidden());
   EXPECT_TRUE(handle()->isHidden());
-  select(Tool::settext);
-  EXPECT_TRUE(text_f().form_visible());
+  select(Tool::text);
+  EXPECT_TRUE(text_settings().form_visible());
   EXPECT_FALSE(box()->isHidden());
   EXPECT_FALSE(handle()->isHidden());
-  EXPECT_TRUE(palette().option1()->isChecked());
+  EXPECT_TRUE(palette().text_window_opened());
   // Once per selection: hidden by other means, the tick does not show it again.
-  text_f().hide_form();
+  text_settings().hide_form();
   ticks();
-  EXPECT_FALSE(text_f().form_visible());
-  select(Tool::line_1);
+  EXPECT_FALSE(text_settings().form_visible());
+  select(Tool::pencil);
   EXPECT_TRUE(box()->isHidden());
   EXPECT_TRUE(handle()->isHidden());
-  EXPECT_FALSE(palette().option1()->isChecked());
-  select(Tool::settext);
-  EXPECT_TRUE(text_f().form_visible());
+  EXPECT_FALSE(palette().text_window_opened());
+  select(Tool::text);
+  EXPECT_TRUE(text_settings().form_visible());
 }
 
 TEST_F(TextWindowTest, ClosingSelectsThePencilAndTheNextLoadStartsAfresh) {
-  select(Tool::settext);
-  type(text_f().font_size(), QStringLiteral("30"));
-  text_f().hollow()->setChecked(true);
-  text_f().sub_window()->close();
+  select(Tool::text);
+  type(text_settings().font_size(), QStringLiteral("30"));
+  text_settings().hollow()->setChecked(true);
+  text_settings().sub_window()->close();
   run_deferred_deletes();
-  EXPECT_TRUE(palette().selected(Tool::line_1));
-  EXPECT_FALSE(ws.text_f().loaded());
+  EXPECT_TRUE(palette().selected(Tool::pencil));
+  EXPECT_FALSE(ws.text_settings().loaded());
   ticks();
   EXPECT_TRUE(box()->isHidden());
-  ASSERT_TRUE(ws.text_f().loaded());
-  EXPECT_FALSE(text_f().form_visible());
-  EXPECT_EQ(text_f().font_size()->text(), "20");
-  EXPECT_FALSE(text_f().hollow()->isChecked());
+  ASSERT_TRUE(ws.text_settings().loaded());
+  EXPECT_FALSE(text_settings().form_visible());
+  EXPECT_EQ(text_settings().font_size()->text(), "20");
+  EXPECT_FALSE(text_settings().hollow()->isChecked());
   EXPECT_DOUBLE_EQ(layer_points(1), 20 / 1.5 + 1);
 }
 
 TEST_F(TextWindowTest, TheTimerShowsTheOffsetsAndTheHollowFieldsAsTheSettingsRequire) {
-  TextWindow& w = text_f();
+  TextWindow& w = text_settings();
   const QList<QWidget*> offsets = {w.label8(), w.text1(), w.label9(), w.text2()};
   const QList<QWidget*> hollow = {w.text3(), w.fill_mode(), w.command1()};
   const struct {
@@ -233,7 +232,7 @@ TEST_F(TextWindowTest, TheTimerShowsTheOffsetsAndTheHollowFieldsAsTheSettingsReq
 }
 
 TEST_F(TextWindowTest, TheSizeFieldIsHeldAt3240AndOnlySmallerSizesApply) {
-  QLineEdit* size = text_f().font_size();
+  QLineEdit* size = text_settings().font_size();
   size->setText(QStringLiteral("30"));
   EXPECT_DOUBLE_EQ(box()->font_spec().size_points, 21);
   EXPECT_DOUBLE_EQ(layer_points(3), 21);
@@ -257,25 +256,25 @@ TEST_F(TextWindowTest, EachLayerTakesItsOwnScaleAndARefusalStopsAtThatLayer) {
   const float canvas_width = float(ws.stack().canvas.outer_size().width());
   slot(2).frame.width = canvas_width / 2;
   slot(4).frame.width = canvas_width / 2;
-  text_f().blod()->setChecked(true);  // applies
+  text_settings().bold()->setChecked(true);  // applies
   EXPECT_DOUBLE_EQ(layer_points(1), 20 / 1.5 + 1);
   EXPECT_DOUBLE_EQ(layer_points(2), 40 / 1.5 + 1);
   EXPECT_TRUE(slot(5).bitmap.pen.font.bold);
   // 1800: the box and layer 1 take 1201 points; layer 2 would need 2401 and is refused.
-  text_f().font_size()->setText(QStringLiteral("1800"));
+  text_settings().font_size()->setText(QStringLiteral("1800"));
   EXPECT_DOUBLE_EQ(box()->font_spec().size_points, 1201);
   EXPECT_DOUBLE_EQ(layer_points(1), 1201);
   EXPECT_DOUBLE_EQ(layer_points(2), 40 / 1.5 + 1);
   EXPECT_DOUBLE_EQ(layer_points(3), 20 / 1.5 + 1);
-  text_f().blod_italic()->setChecked(true);
+  text_settings().italic()->setChecked(true);
   EXPECT_FALSE(box()->font_spec().italic);  // stopped before the italic step
 }
 
 TEST_F(TextWindowTest, ATypedFamilyTakesEffectWithTheNextApply) {
-  TextWindow& w = text_f();
+  TextWindow& w = text_settings();
   w.font_name()->setEditText(QStringLiteral("DejaVu Sans Mono"));
   EXPECT_EQ(slot(1).bitmap.pen.font.name, "Stencil Std");
-  w.blod()->click();
+  w.bold()->click();
   for (int k = 1; k <= 5; ++k) {
     EXPECT_EQ(slot(k).bitmap.pen.font.name, "DejaVu Sans Mono");
     EXPECT_TRUE(slot(k).bitmap.pen.font.bold);
@@ -287,7 +286,7 @@ TEST_F(TextWindowTest, ATypedFamilyTakesEffectWithTheNextApply) {
 }
 
 TEST_F(TextWindowTest, ChoosingAFamilyFromTheListApplies) {
-  TextWindow& w = text_f();
+  TextWindow& w = text_settings();
   const int i = w.font_name()->findText(QStringLiteral("DejaVu Serif"));
   ASSERT_GE(i, 0);
   w.font_name()->setCurrentIndex(i);
@@ -298,7 +297,7 @@ TEST_F(TextWindowTest, ChoosingAFamilyFromTheListApplies) {
 }
 
 TEST_F(TextWindowTest, TheTextReachesTheBoxWithCrLfLineEnds) {
-  TextWindow& w = text_f();
+  TextWindow& w = text_settings();
   w.set_text()->setPlainText(QStringLiteral("one\ntwo"));
   EXPECT_EQ(w.text(), "one\r\ntwo");
   EXPECT_EQ(box()->caption(), "one\r\ntwo");
@@ -321,7 +320,7 @@ TEST_F(TextWindowTest, TheTextReachesTheBoxWithCrLfLineEnds) {
 }
 
 TEST_F(TextWindowTest, AlignmentGoesToTheTextFieldTheBoxAndTheHiddenCode) {
-  TextWindow& w = text_f();
+  TextWindow& w = text_settings();
   QSignalSpy changed(w.set_text(), &QTextEdit::textChanged);
   const struct {
     int index;
@@ -330,7 +329,7 @@ TEST_F(TextWindowTest, AlignmentGoesToTheTextFieldTheBoxAndTheHiddenCode) {
   } cases[] = {{1, "2", Qt::AlignRight}, {2, "1", Qt::AlignHCenter}, {0, "0", Qt::AlignLeft}};
   for (const auto& c : cases) {
     w.combo1()->setCurrentIndex(c.index);
-    EXPECT_EQ(canvas().aling()->text(), c.code);
+    EXPECT_EQ(ws.tool_state().text().format, QString::fromLatin1(c.code).toInt());
     EXPECT_EQ(box()->format(), QString::fromLatin1(c.code).toInt());
     EXPECT_EQ(w.set_text()->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask,
               c.field);
@@ -339,7 +338,7 @@ TEST_F(TextWindowTest, AlignmentGoesToTheTextFieldTheBoxAndTheHiddenCode) {
 }
 
 TEST_F(TextWindowTest, TheFillColourTakesAnyChosenColourButBlack) {
-  TextWindow& w = text_f();
+  TextWindow& w = text_settings();
   dialogs.answer_colour(0);
   w.command1()->click();
   EXPECT_EQ(w.fill_colour(), TextWindow::kInitialFill);
@@ -353,7 +352,7 @@ TEST_F(TextWindowTest, TheFillColourTakesAnyChosenColourButBlack) {
 }
 
 TEST_F(TextWindowTest, TheHollowWidthEditsTheBrushSize) {
-  TextWindow& w = text_f();
+  TextWindow& w = text_settings();
   EXPECT_EQ(w.text3()->text(), "10");
   type(w.text3(), QStringLiteral("25"));
   EXPECT_EQ(palette().size_combo()->currentText(), "25");
@@ -369,7 +368,7 @@ class TextBoxTest : public TextWindowTest {
  protected:
   void SetUp() override {
     TextWindowTest::SetUp();
-    select(Tool::settext);
+    select(Tool::text);
   }
   Frame box_frame() { return canvas().text_box(); }
   Handle box_handle() { return canvas().text_handle(); }
@@ -416,7 +415,7 @@ TEST_F(TextBoxTest, EveryMoveOverTheBoxKeepsTheLayerFontsAtTheFramesScales) {
 }
 
 TEST_F(TextBoxTest, ABoxFarLargerThanTheCanvasDrawsOnlyWhatTheCanvasShows) {
-  text_f().set_text()->setPlainText(QStringLiteral("Ab"));
+  text_settings().set_text()->setPlainText(QStringLiteral("Ab"));
   const QImage small = box()->preview().copy();
   const QPoint at = box()->pos();
   // Its handle dragged out again and again: a picture of the whole box would take tens
@@ -487,13 +486,12 @@ TEST_F(TextBoxTest, ASeatedHandleMovedStraightDownNarrowsTheBoxByOne) {
 TEST_F(TextBoxTest, ADoubleClickCommitsIntoTheTargetWithTheChosenRenderer) {
   ws.layers().get()->preview(3)->setChecked(true);
   ws.set_target_index(2);
-  text_f().hollow()->setChecked(true);
-  text_f().fill_mode()->setChecked(true);
-  text_f().shadow_o()->click();
+  text_settings().hollow()->setChecked(true);
+  text_settings().fill_mode()->setChecked(true);
+  text_settings().shadow_o()->click();
   canvas().tick();  // pens in step with the palette
   Surface expected = slot(3).bitmap;
-  TextJob job;
-  text_f().fill_job(job);
+  TextJob job = text_job(ws.tool_state(), ws.stack());
   job.fore = ws.fore_colour();
   job.back = ws.back_colour();
   job.box = box_frame();
@@ -546,7 +544,7 @@ TEST_F(TextBoxTest, OnlyALeftDoubleClickCommits) {
 
 TEST_F(TextBoxTest, WhatTheBoxShowsAtScaleOneIsWhatAPlainCommitDraws) {
   ws.set_target_index(0);
-  TextWindow& w = text_f();
+  TextWindow& w = text_settings();
   w.set_text()->setPlainText(QStringLiteral("Ab&c de\n\tgh"));
   type(w.font_size(), QStringLiteral("26"));
   w.combo1()->setCurrentIndex(2);
@@ -585,7 +583,7 @@ TEST_F(TextBoxTest, TextCommittedThroughAShrunkFrameIsDrawnWhole) {
   const QSize canvas_size = ws.stack().canvas.outer_size();
   ws.layers().get()->preview(1)->setChecked(true);
   ws.set_target_index(0);
-  TextWindow& w = text_f();
+  TextWindow& w = text_settings();
   w.set_text()->setPlainText(QStringLiteral("Hello"));
   type(w.font_size(), QStringLiteral("48"));
   canvas().tick();
@@ -624,7 +622,7 @@ TEST_F(TextBoxTest, TextCommittedThroughAShrunkFrameIsDrawnWhole) {
 TEST_F(TextBoxTest, WithColourEmojiTheBoxShowsWhatACommitDrawsInItsColours) {
   ASSERT_TRUE(testing::colour_emoji_installed());
   ws.set_target_index(0);
-  TextWindow& w = text_f();
+  TextWindow& w = text_settings();
   w.set_text()->setPlainText(QStringLiteral("A") + testing::kPizza + QStringLiteral("b") +
                              testing::kFox + QStringLiteral("\n") + testing::kFlag +
                              QStringLiteral("c"));
@@ -670,15 +668,15 @@ TEST_F(TextBoxTest, WithColourEmojiTheBoxShowsWhatACommitDrawsInItsColours) {
 TEST_F(TextBoxTest, TypingIntoALongTextLaysOutOnlyTheLinesTheBoxShows) {
   QString text;
   for (int i = 1; i <= 2000; ++i) text += QStringLiteral("line %1 of a long text\n").arg(i);
-  QTextEdit* field = text_f().set_text();
+  QTextEdit* field = text_settings().set_text();
   field->setPlainText(text);
   QTextCursor end = field->textCursor();
   end.movePosition(QTextCursor::End);
   field->setTextCursor(end);
   const QImage first = box()->preview().copy();
   QTest::keyClicks(field, QStringLiteral("xyz"));
-  EXPECT_TRUE(text_f().text().endsWith(QStringLiteral("\r\nxyz")));
-  EXPECT_EQ(box()->caption(), text_f().text());
+  EXPECT_TRUE(text_settings().text().endsWith(QStringLiteral("\r\nxyz")));
+  EXPECT_EQ(box()->caption(), text_settings().text());
   const QImage& shown = box()->preview();
   EXPECT_EQ(shown, first);  // the typing is far below the box
   const int pitch = QFontMetrics(drawing_font(box()->font_spec())).height();
@@ -687,7 +685,7 @@ TEST_F(TextBoxTest, TypingIntoALongTextLaysOutOnlyTheLinesTheBoxShows) {
 }
 
 TEST_F(TextWindowTest, EveryControlFitsInsideItsContainer) {
-  TextWindow& w = text_f();
+  TextWindow& w = text_settings();
   EXPECT_EQ(w.size(), QSize(TextWindow::kClientWidth, TextWindow::kClientHeight));
   for (QWidget* c : w.findChildren<QWidget*>()) {
     if (c->objectName().isEmpty() || c->parentWidget() == nullptr) continue;

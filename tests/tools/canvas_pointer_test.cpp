@@ -10,11 +10,11 @@
 
 #include "layers/layers_panel.h"
 #include "platform/numbers.h"
-#include "tools/canvas_pointer.h"
+#include "shell/canvas_pointer.h"
 #include "tools/stamp.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/workspace.h"
 #include "support/pointer_events.h"
 #include "support/window_test.h"
 
@@ -103,7 +103,7 @@ TEST_F(CanvasPointerTest, CanvasLagsOneEventBehindDuringADrag) {
 
 TEST_F(CanvasPointerTest, JoinedSegmentsStartAtTheAnchor) {
   set_size(QStringLiteral("0"));  // pen width 1: the segments are easy to follow
-  select(Tool::line_2);
+  select(Tool::joined_lines);
   // Right after start-up the anchor is (0, 0).
   press({30, 40});
   move({60, 40});  // moving with the button held draws nothing
@@ -120,7 +120,7 @@ TEST_F(CanvasPointerTest, JoinedSegmentsStartAtTheAnchor) {
 
 TEST_F(CanvasPointerTest, JoinedFreehandStartsWithASegmentFromTheAnchor) {
   set_size(QStringLiteral("0"));
-  select(Tool::line_3);
+  select(Tool::line_then_pencil);
   press({30, 40});
   move({35, 45});
   release({35, 45});
@@ -151,14 +151,14 @@ TEST_F(CanvasPointerTest, ReadOutAndOutlinesFollowThePointer) {
 
   // The rubber band starts at (0, 8); its end follows the pointer for the line tools,
   // its start moves to each left release.
-  select(Tool::line_2);
+  select(Tool::joined_lines);
   move({200, 100}, Qt::NoButton);
   EXPECT_EQ(view()->line1()->p1(), QPoint(0, 8));
   EXPECT_EQ(view()->line1()->p2(), QPoint(200, 100));
   press({200, 100});
   release({200, 100});
   EXPECT_EQ(view()->line1()->p1(), QPoint(200, 100));
-  select(Tool::line_1);
+  select(Tool::pencil);
   move({300, 300}, Qt::NoButton);
   EXPECT_EQ(view()->line1()->p2(), QPoint(200, 100));
 }
@@ -221,17 +221,17 @@ TEST_F(CanvasPointerTest, AReleaseEndsTheStrokeSoTheNextDrawingInvertsAgain) {
     QPoint crossing;
   };
   const Case cases[] = {
-      {"joined segment from the anchor", Tool::line_2, {10, 60},
+      {"joined segment from the anchor", Tool::joined_lines, {10, 60},
        [](Surface& s) { s.line(QPointF(50, 120), QPointF(10, 60)); }, {50, 120}},
-      {"circle stamp", Tool::cricle, {50, 70},
+      {"circle stamp", Tool::circle, {50, 70},
        [](Surface& s) { s.circle(QPointF(50, 70), 10, 0); }, {50, 60}},
-      {"box stamp", Tool::rect, {50, 70},
+      {"box stamp", Tool::box, {50, 70},
        [](Surface& s) { s.box(QPointF(40, 60), QPointF(60, 80)); }, {50, 80}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     bitmap().cls();
-    select(Tool::line_1);
+    select(Tool::pencil);
     set_mode(6);
     press({50, 20});
     move({50, 70});
@@ -253,7 +253,7 @@ TEST_F(CanvasPointerTest, AReleaseEndsTheStrokeSoTheNextDrawingInvertsAgain) {
 }
 
 TEST_F(CanvasPointerTest, PickPreviewsUnderThePointerAndPressTakesIt) {
-  select(Tool::pixel);
+  select(Tool::colour_pick);
   bitmap().pset(QPointF(30, 30), 0x0000FF00);
   move({30, 30}, Qt::NoButton);
   EXPECT_EQ(ws.picked_colour(), 0x0000FF00u);
@@ -293,7 +293,7 @@ TEST_F(CanvasPointerTest, DrawsIntoTheTargetLayerOnly) {
 }
 
 TEST_F(CanvasPointerTest, ShownFrameTakesThePointerSoNothingFallsThrough) {
-  select(Tool::move_o);  // frame-edit mode shows the target's frame
+  select(Tool::move);  // frame-edit mode shows the target's frame
   PointerLabel* frame = canvas().frame_label(1);
   ASSERT_TRUE(frame->isVisibleTo(view()));
   const int top = canvas().top();
@@ -334,7 +334,7 @@ TEST_F(CanvasPointerTest, SystemColourPenDrawsWithTheFixedTable) {
 
 TEST_F(CanvasPointerTest, CircleDragLeavesAStampPerPressAndMove) {
   set_size(QStringLiteral("0"));
-  select(Tool::cricle);
+  select(Tool::circle);
   const QPoint points[] = {{50, 50}, {80, 50}, {110, 50}, {140, 50}, {170, 50}, {200, 50}};
   press(points[0]);
   for (int i = 1; i < 6; ++i) move(points[i]);
@@ -364,7 +364,7 @@ TEST_F(CanvasPointerTest, SprayDrawsItsDotsFromTheSource) {
 }
 
 TEST_F(CanvasPointerTest, FillInvertsTheWholeLayerOnEveryStamp) {
-  select(Tool::satl);
+  select(Tool::fill);
   set_mode(6);
   press({10, 10});
   EXPECT_EQ(bitmap().pixel({859, 545}), 0u);
@@ -375,7 +375,7 @@ TEST_F(CanvasPointerTest, FillInvertsTheWholeLayerOnEveryStamp) {
 }
 
 TEST_F(CanvasPointerTest, PickStampsTakeTheTargetBitmapsColourWhileDragging) {
-  select(Tool::pixel);
+  select(Tool::colour_pick);
   bitmap().pset(QPointF(30, 30), 0x0000FF00);
   ws.stack().slot(2).bitmap.pset(QPointF(40, 40), 0x000000FF);  // not the target
   press({10, 10});

@@ -8,9 +8,9 @@
 #include "platform/surface.h"
 #include "support/scripted_dialogs.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/colour_palette.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "tools/colour_palette.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 namespace {

@@ -26,36 +26,36 @@ TEST(PenSettings, TableOfCases) {
     return in;
   };
   const Case cases[] = {
-      {"pencil at start", start_values(Tool::line_1), {1, 1}, 2, {1, 11, 11}, 11},
-      {"circle at start", start_values(Tool::cricle), {1, 1}, 2, {11, 21, 21}, 11},
-      {"box at start", start_values(Tool::rect), {1, 1}, 0, {11, 21, 21}, 11},
+      {"pencil at start", start_values(Tool::pencil), {1, 1}, 2, {1, 11, 11}, 11},
+      {"circle at start", start_values(Tool::circle), {1, 1}, 2, {11, 21, 21}, 11},
+      {"box at start", start_values(Tool::box), {1, 1}, 0, {11, 21, 21}, 11},
       {"ellipse at start", start_values(Tool::ellipse), {1, 1}, 2, {11, 21, 21}, 11},
       {"no tool", start_values(std::nullopt), {1, 1}, 2, {1, 11, 11}, 11},
-      {"pencil, frame half as wide", start_values(Tool::line_1), {2, 1}, 2, {1, 6, 11}, 11},
-      {"circle radius 25", with(Tool::cricle, [](PenInputs& p) { p.radius = "25"; }), {1, 1},
+      {"pencil, frame half as wide", start_values(Tool::pencil), {2, 1}, 2, {1, 6, 11}, 11},
+      {"circle radius 25", with(Tool::circle, [](PenInputs& p) { p.radius = "25"; }), {1, 1},
        2, {11, 51, 51}, 11},
-      {"box half sizes per axis", with(Tool::rect, [](PenInputs& p) { p.height = "4"; }),
+      {"box half sizes per axis", with(Tool::box, [](PenInputs& p) { p.height = "4"; }),
        {2, 0.5f}, 0, {6, 11, 17}, 11},
       {"spray size 5", start_values(Tool::spray), {1, 1}, 2, {1, 11, 11}, 5},
       {"spray size empty", with(Tool::spray, [](PenInputs& p) { p.size_s = ""; }), {1, 1}, 2,
        {1, 11, 11}, 1},
-      {"halves to even down", with(Tool::line_1, [](PenInputs& p) { p.size = "11"; }), {2, 2},
+      {"halves to even down", with(Tool::pencil, [](PenInputs& p) { p.size = "11"; }), {2, 2},
        2, {1, 6, 6}, 12},
-      {"halves to even up", with(Tool::line_1, [](PenInputs& p) { p.size = "13"; }), {2, 2},
+      {"halves to even up", with(Tool::pencil, [](PenInputs& p) { p.size = "13"; }), {2, 2},
        2, {1, 8, 8}, 14},
-      {"size -5 pencil", with(Tool::line_1, [](PenInputs& p) { p.size = "-5"; }), {1, 1}, 2,
+      {"size -5 pencil", with(Tool::pencil, [](PenInputs& p) { p.size = "-5"; }), {1, 1}, 2,
        {1, 6, 6}, 6},
-      {"size -5 box", with(Tool::rect, [](PenInputs& p) { p.size = "-5"; }), {1, 1}, 0,
+      {"size -5 box", with(Tool::box, [](PenInputs& p) { p.size = "-5"; }), {1, 1}, 0,
        {6, 21, 21}, 6},
       {"negative half sizes", with(Tool::ellipse, [](PenInputs& p) { p.width = "-5"; }),
        {1, 1}, 2, {11, 11, 21}, 11},
-      {"size abc", with(Tool::cricle, [](PenInputs& p) { p.size = "abc"; p.radius = "x"; }),
+      {"size abc", with(Tool::circle, [](PenInputs& p) { p.size = "abc"; p.radius = "x"; }),
        {1, 1}, 2, {1, 1, 1}, 1},
-      {"size 99999", with(Tool::line_1, [](PenInputs& p) { p.size = "99999"; }), {1, 1}, 2,
+      {"size 99999", with(Tool::pencil, [](PenInputs& p) { p.size = "99999"; }), {1, 1}, 2,
        {1, kMaxPenSize, kMaxPenSize}, kMaxPenSize},
-      {"huge radius", with(Tool::cricle, [](PenInputs& p) { p.radius = "99999"; }), {1, 1}, 2,
+      {"huge radius", with(Tool::circle, [](PenInputs& p) { p.radius = "99999"; }), {1, 1}, 2,
        {11, kMaxPenSize, kMaxPenSize}, 11},
-      {"leading number", with(Tool::line_1, [](PenInputs& p) { p.size = " 25px"; }), {1, 1},
+      {"leading number", with(Tool::pencil, [](PenInputs& p) { p.size = " 25px"; }), {1, 1},
        2, {1, 26, 26}, 26},
   };
   for (const Case& c : cases) {
@@ -72,7 +72,7 @@ TEST(PenSettings, TableOfCases) {
 }
 
 TEST(PenSettings, NoScaleLeavesTheOutlineAlone) {
-  const PenSettings s = pen_settings(start_values(Tool::cricle), std::nullopt);
+  const PenSettings s = pen_settings(start_values(Tool::circle), std::nullopt);
   EXPECT_FALSE(s.outline.has_value());
   EXPECT_EQ(s.draw_width, 11);
 }
@@ -87,7 +87,7 @@ TEST(PenSettings, MixModeIsClampedIntoTheSixteenOperations) {
 TEST(PenSettings, RubberBandForTheStraightLineToolsOnly) {
   for (int i = 0; i < kToolCount; ++i) {
     const Tool t = Tool(i);
-    EXPECT_EQ(rubber_band_visible(t), t == Tool::line_2 || t == Tool::line_3) << i;
+    EXPECT_EQ(rubber_band_visible(t), t == Tool::joined_lines || t == Tool::line_then_pencil) << i;
   }
   EXPECT_FALSE(rubber_band_visible(std::nullopt));
 }

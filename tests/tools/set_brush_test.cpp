@@ -17,8 +17,8 @@
 #include "support/scripted_dialogs.h"
 #include "tools/set_brush.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/workspace.h"
 #include "support/pointer_events.h"
 #include "support/window_test.h"
 
@@ -178,9 +178,9 @@ TEST_F(SetBrushTest, BuiltInBrushIsASixteenColourFigureOutlinedInBlackOnWhite) {
 
 TEST_F(SetBrushTest, PaletteTimerShowsTheWindowOncePerSelectionAndTheOutlineWhileChosen) {
   EXPECT_FALSE(brush_l()->is_visible());
-  select(Tool::set_brush_o);
+  select(Tool::brush);
   EXPECT_TRUE(brush().form_visible());
-  EXPECT_TRUE(palette().open_brush_c()->isChecked());
+  EXPECT_TRUE(palette().brush_window_opened());
   EXPECT_TRUE(brush_l()->is_visible());
 
   // Shown once: a window the user hid stays hidden while the tool stays chosen.
@@ -189,22 +189,22 @@ TEST_F(SetBrushTest, PaletteTimerShowsTheWindowOncePerSelectionAndTheOutlineWhil
   EXPECT_FALSE(brush().form_visible());
 
   brush().red()->setValue(77);
-  select(Tool::rect);
+  select(Tool::box);
   EXPECT_FALSE(brush().form_visible());
-  EXPECT_FALSE(palette().open_brush_c()->isChecked());
+  EXPECT_FALSE(palette().brush_window_opened());
   EXPECT_FALSE(brush_l()->is_visible());
-  select(Tool::set_brush_o);
+  select(Tool::brush);
   EXPECT_TRUE(brush().form_visible());
   EXPECT_EQ(brush().red()->value(), 77);  // hiding keeps the state
 }
 
 TEST_F(SetBrushTest, ClosingSelectsThePencilAndTheNextTickBuildsItAfreshHidden) {
-  select(Tool::set_brush_o);
+  select(Tool::brush);
   BrushWindow* first = &brush();
   first->red()->setValue(200);
   first->text(4)->setText(QStringLiteral("30"));
   ASSERT_TRUE(first->sub_window()->close());
-  EXPECT_TRUE(palette().selected(Tool::line_1));
+  EXPECT_TRUE(palette().selected(Tool::pencil));
   EXPECT_FALSE(ws.set_brush().loaded());
   run_deferred_deletes();
 
@@ -221,14 +221,14 @@ TEST_F(SetBrushTest, ClosingSelectsThePencilAndTheNextTickBuildsItAfreshHidden) 
 }
 
 TEST_F(SetBrushTest, BlackTintAtStartLeavesTheLayerUnchanged) {
-  select(Tool::set_brush_o);
+  select(Tool::brush);
   const QImage before = bitmap().image().copy();
   click(QPoint(300, 200));
   EXPECT_EQ(bitmap().image(), before);
 }
 
 TEST_F(SetBrushTest, RedTintStampsBlackAsTintLeavesWhiteOutAndTintsGreyPartly) {
-  select(Tool::set_brush_o);
+  select(Tool::brush);
   QImage picture(3, 1, QImage::Format_RGB32);
   picture.setPixel(0, 0, 0xFF000000u);
   picture.setPixel(1, 0, 0xFFFFFFFFu);
@@ -247,7 +247,7 @@ TEST_F(SetBrushTest, RedTintStampsBlackAsTintLeavesWhiteOutAndTintsGreyPartly) {
 }
 
 TEST_F(SetBrushTest, StampReportsOnlyItsRectangle) {
-  select(Tool::set_brush_o);
+  select(Tool::brush);
   open_brush(solid(QSize(4, 4), 0xFF000000u));
   type(brush().text(4), QStringLiteral("10"));
   type(brush().text(5), QStringLiteral("6"));
@@ -259,7 +259,7 @@ TEST_F(SetBrushTest, StampReportsOnlyItsRectangle) {
 }
 
 TEST_F(SetBrushTest, SizeTextsGiveTheStampedWidthByTheLeadingNumberRoundedHalfToEven) {
-  select(Tool::set_brush_o);
+  select(Tool::brush);
   open_brush(solid(QSize(4, 4), 0xFF000000u));
   set_tint(255, 0, 0);
   struct Case {
@@ -287,7 +287,7 @@ TEST_F(SetBrushTest, SizeTextsGiveTheStampedWidthByTheLeadingNumberRoundedHalfTo
 }
 
 TEST_F(SetBrushTest, SizesFarBeyondTheBitmapStillStampCentredOnThePointer) {
-  select(Tool::set_brush_o);
+  select(Tool::brush);
   // Four quadrants that tint (white: each pixel becomes its inverse) to four colours,
   // none of them white or left out.
   QImage picture(2, 2, QImage::Format_RGB32);
@@ -355,7 +355,7 @@ TEST_F(SetBrushTest, SizesFarBeyondTheBitmapStillStampCentredOnThePointer) {
 }
 
 TEST_F(SetBrushTest, DragStampsAtEveryMove) {
-  select(Tool::set_brush_o);
+  select(Tool::brush);
   open_brush(solid(QSize(2, 2), 0xFF000000u));
   brush().text(4)->setText(QStringLiteral("2"));
   brush().text(5)->setText(QStringLiteral("2"));
@@ -459,7 +459,7 @@ TEST_F(SetBrushTest, OutlineIsTheBrushSizeAtTheTargetsScale) {
 }
 
 TEST_F(SetBrushTest, OutlineFollowsThePointerAndShowsInverted) {
-  select(Tool::set_brush_o);
+  select(Tool::brush);
   type(brush().text(4), QStringLiteral("41"));
   type(brush().text(5), QStringLiteral("21"));
   move(QPoint(200, 150), Qt::NoButton);
@@ -473,7 +473,7 @@ TEST_F(SetBrushTest, OutlineFollowsThePointerAndShowsInverted) {
 }
 
 TEST_F(SetBrushTest, MovingTheOutlineRepaintsOnlyItsOldAndNewEdges) {
-  select(Tool::set_brush_o);
+  select(Tool::brush);
   type(brush().text(4), QStringLiteral("41"));
   type(brush().text(5), QStringLiteral("41"));
   move(QPoint(100, 100), Qt::NoButton);

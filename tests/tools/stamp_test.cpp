@@ -72,7 +72,7 @@ class ScriptedRandom : public UnitRandom {
 TEST(StampShape, CircleIsOneUnfilledOutlineInTheForeColour) {
   Surface s = white_bitmap();
   s.pen.fore_colour = kBlue;  // the stamp's colour, not the pen's
-  EXPECT_EQ(stamp_shape({50, 50}, s, inputs(Tool::cricle)), std::nullopt);
+  EXPECT_EQ(stamp_shape({50, 50}, s, inputs(Tool::circle)), std::nullopt);
   const QRect circle(QPoint(40, 40), QPoint(60, 60));
   EXPECT_EQ(ink_bounds(s.image(), kWhiteRgb), circle);
   for (const QPoint p : {QPoint(40, 50), QPoint(60, 50), QPoint(50, 40), QPoint(50, 60)})
@@ -84,7 +84,7 @@ TEST(StampShape, CircleIsOneUnfilledOutlineInTheForeColour) {
 
 TEST(StampShape, EachCallOfADragLeavesItsOwnCircle) {
   Surface s = white_bitmap();
-  const StampInputs in = inputs(Tool::cricle);
+  const StampInputs in = inputs(Tool::circle);
   for (int i = 0; i < 6; ++i) stamp_shape({15.0f + 30 * i, 50}, s, in);  // press + five moves
   for (int i = 0; i < 6; ++i) {
     const int cx = 15 + 30 * i;
@@ -104,7 +104,7 @@ TEST(StampShape, BoxIsCentredOnThePointOutlinedOrSolid) {
   const Case cases[] = {{false, border_pixels(box)}, {true, rect_pixels(box)}};
   for (const Case& c : cases) {
     Surface s = white_bitmap();
-    StampInputs in = inputs(Tool::rect);
+    StampInputs in = inputs(Tool::box);
     in.height_c = QStringLiteral("5");
     in.fill = c.fill;
     stamp_shape({100, 100}, s, in);
@@ -146,13 +146,13 @@ TEST(StampShape, EllipseLeavesItsColourAndFillOnTheBitmap) {
   EXPECT_EQ(s.pen.fill_style, 0);
 
   // An outline box and a circle now fill their insides with the ellipse's colour.
-  StampInputs box = inputs(Tool::rect, kRed);
+  StampInputs box = inputs(Tool::box, kRed);
   box.height_c = QStringLiteral("5");
   stamp_shape({100, 100}, s, box);
   EXPECT_EQ(at(s, 90, 95), kRed);
   EXPECT_EQ(at(s, 100, 100), kGreen);
   EXPECT_EQ(at(s, 91, 96), kGreen);
-  stamp_shape({150, 150}, s, inputs(Tool::cricle, kRed));
+  stamp_shape({150, 150}, s, inputs(Tool::circle, kRed));
   EXPECT_EQ(at(s, 150, 140), kRed);
   EXPECT_EQ(at(s, 150, 150), kGreen);
 
@@ -244,7 +244,7 @@ TEST(StampShape, PickReadsThePixelAtTheRoundedPoint) {
   s.box_fill(QPointF(10, 10), QPointF(10, 10), kGreen);
   s.take_changed();
   for (const Case& c : cases) {
-    EXPECT_EQ(stamp_shape(c.p, s, inputs(Tool::pixel, kRed)), c.expected) << c.p.x << "," << c.p.y;
+    EXPECT_EQ(stamp_shape(c.p, s, inputs(Tool::colour_pick, kRed)), c.expected) << c.p.x << "," << c.p.y;
   }
   EXPECT_EQ(s.take_changed(), QRect());
   EXPECT_EQ(drawn(s), PixelSet({{10, 10}}));
@@ -254,15 +254,15 @@ TEST(StampShape, FillCoversTheWholeBitmapInTheDrawMode) {
   for (const BorderKind border : {BorderKind::none, BorderKind::sunken}) {
     Surface s(QSize(120, 80), border, kWhite);
     s.pen.draw_width = 5;
-    stamp_shape({3, 3}, s, inputs(Tool::satl, kGreen));
+    stamp_shape({3, 3}, s, inputs(Tool::fill, kGreen));
     EXPECT_EQ(ink(s.image(), resolve(kGreen)), PixelSet());
     EXPECT_EQ(s.take_changed(), s.image().rect());
 
     s.pen.draw_mode = kDrawModeNot;  // inverts every pixel on each stamp
-    stamp_shape({3, 3}, s, inputs(Tool::satl, kRed));
+    stamp_shape({3, 3}, s, inputs(Tool::fill, kRed));
     EXPECT_EQ(ink(s.image(), resolve(0x00FF00FFu)), PixelSet());
     EXPECT_EQ(s.take_changed(), s.image().rect());
-    stamp_shape({3, 3}, s, inputs(Tool::satl, kRed));
+    stamp_shape({3, 3}, s, inputs(Tool::fill, kRed));
     EXPECT_EQ(ink(s.image(), resolve(kGreen)), PixelSet());
   }
 }
@@ -283,7 +283,7 @@ TEST(StampShape, FieldsAreReadByTheirLeadingNumber) {
   };
   for (const Case& c : cases) {
     Surface s = white_bitmap();
-    StampInputs in = inputs(Tool::cricle);
+    StampInputs in = inputs(Tool::circle);
     in.radius = QString::fromLatin1(c.radius);
     stamp_shape({50, 50}, s, in);
     EXPECT_EQ(ink_bounds(s.image(), kWhiteRgb), c.bounds) << c.radius;
@@ -293,7 +293,7 @@ TEST(StampShape, FieldsAreReadByTheirLeadingNumber) {
   // Box and ellipse without numbers collapse to the point: the box's outline is a dot,
   // the ellipse has no inside and draws nothing.
   Surface s = white_bitmap();
-  StampInputs box = inputs(Tool::rect);
+  StampInputs box = inputs(Tool::box);
   box.width_c = QStringLiteral("abc");
   box.height_c = QStringLiteral("x5");
   stamp_shape({20, 30}, s, box);
@@ -317,9 +317,9 @@ TEST(StampShape, HugeSizesAndPointsCostNoMoreThanTheBitmap) {
       bool fill;
       bool covers;
     };
-    const Case cases[] = {{Tool::cricle, false, false},
-                          {Tool::rect, false, false},
-                          {Tool::rect, true, true},
+    const Case cases[] = {{Tool::circle, false, false},
+                          {Tool::box, false, false},
+                          {Tool::box, true, true},
                           {Tool::ellipse, false, false},
                           {Tool::ellipse, true, true}};
     for (const Case& c : cases) {
@@ -332,7 +332,7 @@ TEST(StampShape, HugeSizesAndPointsCostNoMoreThanTheBitmap) {
       EXPECT_EQ(n, c.covers ? 200 * 200 : 0) << int(c.tool) << " " << size.size();
     }
     Surface s = white_bitmap();
-    StampInputs in = inputs(Tool::cricle);
+    StampInputs in = inputs(Tool::circle);
     in.radius = QLatin1Char('-') + size;
     stamp_shape({50, 50}, s, in);
     EXPECT_TRUE(drawn(s).isEmpty());
@@ -342,7 +342,7 @@ TEST(StampShape, HugeSizesAndPointsCostNoMoreThanTheBitmap) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   SeededRandom source;
-  for (const Tool tool : {Tool::cricle, Tool::rect, Tool::ellipse, Tool::spray, Tool::pixel}) {
+  for (const Tool tool : {Tool::circle, Tool::box, Tool::ellipse, Tool::spray, Tool::colour_pick}) {
     for (const LayerPoint p : {LayerPoint{nan, nan}, LayerPoint{inf, -inf}}) {
       Surface s = white_bitmap();
       StampInputs in = inputs(tool);
@@ -358,13 +358,13 @@ TEST(StampShape, OtherToolsAndNoToolDrawNothing) {
   std::vector<std::optional<Tool>> others = {std::nullopt};
   for (int i = 0; i < kToolCount; ++i) {
     const Tool t = Tool(i);
-    if (t != Tool::cricle && t != Tool::rect && t != Tool::ellipse && t != Tool::spray &&
-        t != Tool::pixel && t != Tool::satl)
+    if (t != Tool::circle && t != Tool::box && t != Tool::ellipse && t != Tool::spray &&
+        t != Tool::colour_pick && t != Tool::fill)
       others.push_back(t);
   }
   for (const std::optional<Tool>& tool : others) {
     Surface s = white_bitmap();
-    StampInputs in = inputs(Tool::cricle);
+    StampInputs in = inputs(Tool::circle);
     in.tool = tool;
     in.fill = true;
     in.random = &source;

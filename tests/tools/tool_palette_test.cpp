@@ -9,8 +9,9 @@
 
 #include "tools/pen_settings.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
+#include "tools/tool_table.h"
+#include "shell/canvas_window.h"
+#include "shell/workspace.h"
 #include "support/window_test.h"
 
 namespace zorvek {
@@ -52,7 +53,8 @@ TEST_F(ToolPaletteTest, LayoutAndInitialValues) {
   EXPECT_TRUE(group->exclusive());
   EXPECT_EQ(group->buttons().size(), kToolCount);
   EXPECT_EQ(group->checkedButton(), find<QToolButton>("line_1"));
-  for (const QString& name : tool_names()) {
+  for (const ToolEntry& e : tool_table()) {
+    const QString& name = e.name;
     auto* b = palette().findChild<QToolButton*>(name);
     ASSERT_NE(b, nullptr) << name.toStdString();
     EXPECT_EQ(b->group(), group);
@@ -107,11 +109,6 @@ TEST_F(ToolPaletteTest, LayoutAndInitialValues) {
   EXPECT_EQ(find<ColourSample>("color_back")->colour(), kWindowBackground);
   EXPECT_EQ(find<ColourSample>("getcolor")->colour(), kWindowBackground);
 
-  // Latches: Option1 hidden and outside the tools group; open_brush_c below the window.
-  auto* option1 = find<QRadioButton>("Option1");
-  EXPECT_TRUE(option1->isHidden());
-  EXPECT_EQ(option1->group(), nullptr);
-  EXPECT_EQ(find<QCheckBox>("open_brush_c")->pos(), QPoint(688, 128));
   EXPECT_EQ(palette().timer1()->interval(), 10);
 }
 
@@ -211,7 +208,7 @@ TEST_F(ToolPaletteTest, MoveToolAndResizeLayersGoTogether) {
   // The user's click on "resize layers" leaves no tool selected.
   QTest::mouseClick(resize, Qt::LeftButton);
   EXPECT_FALSE(resize->isChecked());
-  EXPECT_FALSE(palette().selected(Tool::move_o));
+  EXPECT_FALSE(palette().selected(Tool::move));
   EXPECT_EQ(palette().selected_tool(), std::nullopt);
   EXPECT_EQ(palette().tool_group()->checkedButton(), nullptr);
   ticks();
@@ -222,12 +219,12 @@ TEST_F(ToolPaletteTest, MoveToolAndResizeLayersGoTogether) {
   // ... and clicking it on again selects the move tool.
   QTest::mouseClick(resize, Qt::LeftButton);
   EXPECT_TRUE(resize->isChecked());
-  EXPECT_TRUE(palette().selected(Tool::move_o));
+  EXPECT_TRUE(palette().selected(Tool::move));
 
   // A drawing tool turns the box off at once, and that does not bring the move tool back.
   click_tool("line_2");
   EXPECT_FALSE(resize->isChecked());
-  EXPECT_EQ(palette().selected_tool(), Tool::line_2);
+  EXPECT_EQ(palette().selected_tool(), Tool::joined_lines);
 }
 
 TEST_F(ToolPaletteTest, PenFieldsReachEverySurfaceWithinOneCanvasTick) {
@@ -236,7 +233,8 @@ TEST_F(ToolPaletteTest, PenFieldsReachEverySurfaceWithinOneCanvasTick) {
   QTest::keyClicks(size_edit, "25");
   EXPECT_EQ(find<QComboBox>("size")->currentText(), "25");
   find<QComboBox>("mode")->setCurrentIndex(5);
-  find<ColourSample>("color_for")->set_colour(0x000000FF);
+  ws.set_fore_colour(0x000000FF);
+  EXPECT_EQ(find<ColourSample>("color_for")->colour(), 0x000000FFu);
   canvas().tick();
   for (const PenState* pen : pens()) {
     EXPECT_EQ(pen->draw_width, 26);
@@ -271,14 +269,14 @@ TEST_F(ToolPaletteTest, LatchesFollowTheTextAndBrushTools) {
   click_tool("settext");
   palette().tick();
   palette().tick();
-  EXPECT_TRUE(find<QRadioButton>("Option1")->isChecked());
+  EXPECT_TRUE(palette().text_window_opened());
   click_tool("set_brush_o");
   palette().tick();
-  EXPECT_FALSE(find<QRadioButton>("Option1")->isChecked());
-  EXPECT_TRUE(find<QCheckBox>("open_brush_c")->isChecked());
+  EXPECT_FALSE(palette().text_window_opened());
+  EXPECT_TRUE(palette().brush_window_opened());
   click_tool("line_1");
   palette().tick();
-  EXPECT_FALSE(find<QCheckBox>("open_brush_c")->isChecked());
+  EXPECT_FALSE(palette().brush_window_opened());
 }
 
 }  // namespace

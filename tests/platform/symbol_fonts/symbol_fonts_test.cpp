@@ -16,8 +16,8 @@
 #include "text/text_box.h"
 #include "text/text_settings.h"
 #include "tools/tool_palette.h"
-#include "workspace/canvas_window.h"
-#include "workspace/workspace.h"
+#include "shell/canvas_window.h"
+#include "shell/workspace.h"
 
 namespace zorvek {
 namespace {
@@ -54,7 +54,7 @@ class SymbolFontWindows : public ::testing::Test {
   }
   ToolPalette& palette() { return *ws.tools().get(); }
   CanvasWindow& canvas() { return *ws.canvas().get(); }
-  TextWindow& text_f() { return *ws.text_f().get(); }
+  TextWindow& text_settings() { return *ws.text_settings().get(); }
   TextBox* box() { return canvas().label1(); }
 
   testing::ScriptedDialogs dialogs;
@@ -62,8 +62,8 @@ class SymbolFontWindows : public ::testing::Test {
 };
 
 TEST_F(SymbolFontWindows, TheEffectsNumbersAndFrameCaptionDrawInThePlainSansSerif) {
-  ASSERT_TRUE(ws.reflex().loaded());
-  EffectsWindow& fx = *ws.reflex().get();
+  ASSERT_TRUE(ws.effects().loaded());
+  EffectsWindow& fx = *ws.effects().get();
   for (const char* name : {"Label3", "Label4", "Label5", "Label6", "Label1"}) {
     auto* label = fx.findChild<QLabel*>(QString::fromLatin1(name));
     ASSERT_NE(label, nullptr) << name;
@@ -87,17 +87,17 @@ class SymbolFontText : public SymbolFontWindows {
  protected:
   void SetUp() override {
     SymbolFontWindows::SetUp();
-    palette().tool(Tool::settext)->click();
+    palette().tool(Tool::text)->click();
     palette().tick();
     canvas().tick();
     ASSERT_GT(ws.target_slot(), 0);
   }
   // A typed family takes effect with the next apply: "Blod" on and off again.
   void type_family(const QString& family) {
-    text_f().font_name()->setEditText(family);
-    text_f().blod()->click();
-    text_f().blod()->click();
-    ASSERT_FALSE(text_f().blod()->isChecked());
+    text_settings().font_name()->setEditText(family);
+    text_settings().bold()->click();
+    text_settings().bold()->click();
+    ASSERT_FALSE(text_settings().bold()->isChecked());
   }
   struct Drawn {
     QImage committed;
@@ -109,12 +109,12 @@ class SymbolFontText : public SymbolFontWindows {
     layer.cls();
     testing::double_click(box(), QPointF(7, 7));
     return {layer.image().copy(), box()->preview().copy(),
-            drawing_faces(text_f().set_text()->font(), text_f().text().trimmed())};
+            drawing_faces(text_settings().set_text()->font(), text_settings().text().trimmed())};
   }
 };
 
 TEST_F(SymbolFontText, FamiliesTheSystemLacksOrThatLackTheLettersDrawInThePlainSansSerif) {
-  ASSERT_EQ(text_f().font_name()->currentText(), "Stencil Std");
+  ASSERT_EQ(text_settings().font_name()->currentText(), "Stencil Std");
   const Drawn start = draw();
   type_family(plain_family());
   const Drawn plain = draw();
@@ -138,10 +138,10 @@ TEST_F(SymbolFontText, FamiliesTheSystemLacksOrThatLackTheLettersDrawInThePlainS
 TEST_F(SymbolFontText, TheSymbolFontChosenFromTheListIsKept) {
   type_family(plain_family());
   const Drawn plain = draw();
-  const int i = text_f().font_name()->findText(kPicturesFamily);
+  const int i = text_settings().font_name()->findText(kPicturesFamily);
   ASSERT_GE(i, 0);
-  text_f().font_name()->setCurrentIndex(i);
-  emit text_f().font_name()->activated(i);
+  text_settings().font_name()->setCurrentIndex(i);
+  emit text_settings().font_name()->activated(i);
   ASSERT_EQ(box()->font_spec().name, kPicturesFamily);
   const Drawn d = draw();
   EXPECT_NE(d.committed, plain.committed);

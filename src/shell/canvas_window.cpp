@@ -1,0 +1,437 @@
+#include "shell/canvas_window.h"
+
+#include "layers/layers_panel.h"
+#include "platform/busy_cursor.h"
+#include "platform/controls.h"
+#include "platform/geometry.h"
+#include "platform/numbers.h"
+#include "text/text_box.h"
+#include "shell/canvas_pointer.h"
+#include "shell/pen_settings_tick.h"
+#include "shell/workspace.h"
+
+namespace zorvek {
+
+namespace {
+
+QStringList layer_items() {
+  QStringList items;
+  for (int k = 1; k <= LayerStack::kSlots; ++k) items << QStringLiteral("layuer %1").arg(k);
+  return items;
+}
+
+}  // namespace
+
+CanvasWindow::CanvasWindow(Workspace& ws)
+    : Form(QStringLiteral("mine_form"),
+           QStringLiteral("     backgrond      (  click right for see tool bar )"),
+           FrameKind::fixed_tool, QSize(kClientWidth, kClientHeight)),
+      ws_(ws),
+      state_(ws.tool_state()) {
+  set_closable(false);
+
+  paint_bord_ = new CanvasView(&ws_.stack().canvas, this);
+  paint_bord_->move(0, 0);
+  // A press anywhere on the canvas, its frames and its text box gives the keyboard to the
+  // canvas (so the undo keys act on what was drawn, and arrows change no selector).
+  paint_bord_->setFocusPolicy(Qt::ClickFocus);
+  setFocusProxy(paint_bord_);
+
+  x_y_ = new QLabel(QStringLiteral("............."), this);
+  x_y_->setObjectName(QStringLiteral("x_y"));
+  x_y_->setGeometry(8, 200, 193, 17);
+  x_y_->setAttribute(Qt::WA_TranslucentBackground);
+
+  layer_c_ = new QComboBox(this);
+  layer_c_->setObjectName(QStringLiteral("layer_c"));
+  layer_c_->setGeometry(136, 384, 153, layer_c_->sizeHint().height());
+  fill_combo(layer_c_, layer_items());
+
+  resize_ = new QCheckBox(QStringLiteral("resize layers"), this);
+  resize_->setObjectName(QStringLiteral("resize"));
+  resize_->setGeometry(288, 384, 81, 25);
+
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    auto* frame = new PointerLabel(QStringLiteral("layerbord_%1").arg(k), paint_bord_->client());
+    frame->setText(k == 3 ? QStringLiteral("layer3") : QStringLiteral("layer %1").arg(k));
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    frame->setLineWidth(1);
+    frame->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    frame->setCursor(Qt::SizeAllCursor);
+    frame->hide();
+    frames_[std::size_t(k - 1)] = frame;
+
+    auto* handle = new PointerLabel(QStringLiteral("resizelayer_%1").arg(k), paint_bord_->client());
+    handle->setAutoFillBackground(true);
+    QPalette pal = handle->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    handle->setPalette(pal);
+    handle->setCursor(Qt::SizeFDiagCursor);
+    handle->resize(9, 9);
+    handle->hide();
+    handles_[std::size_t(k - 1)] = handle;
+    connect_frame(k);
+  }
+
+  label1_ = new TextBox(paint_bord_->client());
+  label1_->hide();
+  label2_ = new PointerLabel(QStringLiteral("Label2"), paint_bord_->client());
+  label2_->setAutoFillBackground(true);
+  QPalette handle_palette = label2_->palette();
+  handle_palette.setColor(QPalette::Window, Qt::black);
+  label2_->setPalette(handle_palette);
+  label2_->setCursor(Qt::SizeFDiagCursor);
+  label2_->resize(9, 9);
+  label2_->hide();
+  place_text_box();
+  show_tool_state(ToolField::text);
+  connect_text_box();
+
+  copy_overlay_ = new CopyFrame(paint_bord_->client());
+  copy_overlay_->hide();
+  copy_resize_ = new PointerLabel(QStringLiteral("copy_resize"), paint_bord_->client());
+  copy_resize_->setAutoFillBackground(true);
+  QPalette copy_handle_palette = copy_resize_->palette();
+  copy_handle_palette.setColor(QPalette::Window, Qt::black);
+  copy_resize_->setPalette(copy_handle_palette);
+  copy_resize_->setCursor(Qt::SizeFDiagCursor);
+  copy_resize_->resize(9, 9);
+  copy_resize_->hide();
+  place_copy_frame();
+  copy_save_ = new PictureBox(QStringLiteral("copy_save"), &state_.copy_holder().image, this);
+  copy_save_->move(568, 0);
+  copy_save_->hide();
+  connect_copy_frame();
+
+  // Click of the selector: mirror into the layers panel, then show only the target's
+  // frame while frame-edit mode is on. A list index set by the program counts too.
+  connect(layer_c_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    ws_.set_target_index(index);
+    show_target_frame_only();
+  });
+  // Only the user's click on "resize layers" toggles the move tool.
+  connect(resize_, &QCheckBox::clicked, this, [this] { ws_.toggle_move_tool(); });
+  connect(resize_, &QCheckBox::toggled, this, [this](bool on) { ws_.set_frame_edit_mode(on); });
+  connect(&state_, &ToolState::changed, this, [this](ToolField what) { show_tool_state(what); });
+  connect(&ws_.document(), &Document::restored, this, [this] { show_restored_picture(); });
+  pointer_ = new CanvasPointer(ws_, *this);
+  connect(paint_bord_, &CanvasView::mouse_down, pointer_, &CanvasPointer::mouse_down);
+  connect(paint_bord_, &CanvasView::mouse_move, pointer_, &CanvasPointer::mouse_move);
+  connect(paint_bord_, &CanvasView::mouse_up, pointer_, &CanvasPointer::mouse_up);
+  // The second press of a double-click arrives as the double-click: it presses too.
+  connect(paint_bord_, &CanvasView::double_click, pointer_, &CanvasPointer::mouse_down);
+
+  timer1_ = new PollTimer(ws_.activity(), 10, [this] { tick(); }, this);
+  timer1_->setObjectName(QStringLiteral("Timer1"));
+}
+
+void CanvasWindow::load() {
+  move_to(0, ws_.palette_height());
+  // The layers panel holds the target selector that ours mirrors.
+  ws_.layers().get();
+  layout_canvas(outer_width(), outer_height());
+  for (auto& slot : ws_.stack().layer_slots) slot.bitmap.pen.font.size_points = 10;
+  // Seats the handles at the frames' corners without moving any frame.
+  for (auto& slot : ws_.stack().layer_slots) move_frame(0, 0, 0, 0, slot.frame, slot.handle);
+  place_frames();
+  layer_c_->setCurrentIndex(state_.target_index());
+  ws_.compose();
+}
+
+void CanvasWindow::show_tool_state(ToolField what) {
+  switch (what) {
+    case ToolField::target:
+      if (layer_c_->currentIndex() != state_.target_index()) {
+        // As the selector's own change: the frame shown follows the target.
+        layer_c_->setCurrentIndex(state_.target_index());
+      }
+      break;
+    case ToolField::frame_edit:
+      if (resize_->isChecked() != state_.frame_edit()) resize_->setChecked(state_.frame_edit());
+      break;
+    case ToolField::text:
+      label1_->set_caption(state_.text().text);
+      label1_->set_font_spec(state_.text().box_font);
+      label1_->set_format(state_.text().format);
+      break;
+    case ToolField::text_box:
+      place_text_box();
+      break;
+    case ToolField::copy_frame:
+      place_copy_frame();
+      break;
+    default:
+      break;
+  }
+}
+
+void CanvasWindow::place_status_row(QSize canvas_outer) {
+  x_y_->move(x_y_->x(), canvas_outer.height());
+  layer_c_->move(layer_c_->x(), canvas_outer.height());
+  resize_->move(resize_->x(), canvas_outer.height() - 4);
+}
+
+void CanvasWindow::show_restored_picture() {
+  // The window follows a canvas size given back; the frames are the picture's own.
+  const QSize canvas_outer = ws_.stack().canvas.outer_size();
+  const QSize window = canvas_outer + QSize(kCanvasWindowExtraWidth, kCanvasWindowExtraHeight);
+  if (QSize(outer_width(), outer_height()) != window) set_outer_size(window.width(), window.height());
+  paint_bord_->refresh();
+  place_status_row(canvas_outer);
+  place_frames();
+}
+
+void CanvasWindow::layout_canvas(int width, int height) {
+  const QSize canvas_outer = canvas_size_in_window(QSize(width, height));
+  resize_picture(ws_.stack(), canvas_outer);
+  fit_to_canvas(canvas_outer);
+}
+
+bool CanvasWindow::resize_window(QSize outer, const MemoryCheck& fits) {
+  const QSize canvas_outer = canvas_size_in_window(outer);
+  {
+    BusyCursor busy;
+    if (!resize_picture(ws_.stack(), canvas_outer, fits)) return false;
+  }
+  set_outer_size(outer.width(), outer.height());
+  fit_to_canvas(canvas_outer);
+  // A smaller canvas may leave frames where they can no longer be reached.
+  for (int k = 1; k <= LayerStack::kSlots; ++k) bring_back_layer_frame(k);
+  bring_back_text_box();
+  bring_back_copy_frame();
+  return true;
+}
+
+bool CanvasWindow::bring_back_layer_frame(int k) {
+  LayerSlot& slot = ws_.stack().slot(k);
+  if (!bring_back_frame(ws_.stack().canvas.area(), slot.frame, slot.handle)) return false;
+  place_frame(k);
+  return true;
+}
+
+bool CanvasWindow::bring_back_text_box() {
+  Frame box = state_.text_box();
+  Handle handle = state_.text_handle();
+  if (!bring_back_frame(ws_.stack().canvas.area(), box, handle)) return false;
+  state_.set_text_box(box, handle);
+  return true;
+}
+
+bool CanvasWindow::bring_back_copy_frame() {
+  Frame frame = state_.copy_frame();
+  Handle handle = state_.copy_handle();
+  if (!bring_back_frame(ws_.stack().canvas.area(), frame, handle)) return false;
+  state_.set_copy_frame(frame, handle);
+  return true;
+}
+
+void CanvasWindow::fit_to_canvas(QSize canvas_outer) {
+  move_to(0, ws_.palette_height());
+  paint_bord_->refresh();
+  place_status_row(canvas_outer);
+  for (auto& slot : ws_.stack().layer_slots) {
+    slot.frame.width = float(canvas_outer.width());
+    slot.frame.height = float(canvas_outer.height());
+  }
+  place_frames();
+}
+
+void CanvasWindow::place_frame(int k) {
+  const Frame& f = ws_.stack().slot(k).frame;
+  frame_label(k)->setGeometry(pixel_rect(f.left, f.top, f.width, f.height));
+  const Handle& h = ws_.stack().slot(k).handle;
+  handle_label(k)->move(pixel_coord(h.left), pixel_coord(h.top));
+}
+
+void CanvasWindow::place_frames() {
+  for (int k = 1; k <= LayerStack::kSlots; ++k) place_frame(k);
+}
+
+void CanvasWindow::show_target_frame_only() {
+  const int target = state_.target_index();
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    const bool shown = resize_->isChecked() && target == k - 1;
+    set_shown(frame_label(k), shown);
+    set_shown(handle_label(k), shown);
+  }
+}
+
+void CanvasWindow::connect_frame(int k) {
+  PointerLabel* frame = frame_label(k);
+  PointerLabel* handle = handle_label(k);
+  auto store_grab = [this](int, int x, int y) { grab_ = {float(x), float(y)}; };
+  // Any button; the second press of a double-click arrives as the double-click. A drag
+  // from press to release is one step of the history.
+  for (PointerLabel* label : {frame, handle}) {
+    const QString step = label == frame ? QStringLiteral("move layer") : QStringLiteral("resize layer");
+    auto press = [this, store_grab, step](int button, int x, int y) {
+      store_grab(button, x, y);
+      ws_.begin_gesture(step);
+    };
+    connect(label, &PointerLabel::pointer_down, this, press);
+    connect(label, &PointerLabel::pointer_double_click, this, press);
+  }
+  connect(frame, &PointerLabel::pointer_double_click, this, [this] { end_frame_edit(); });
+  // Only the left button alone drags.
+  connect(frame, &PointerLabel::pointer_move, this, [this, k](int button, int x, int y) {
+    if (button != 1) return;
+    LayerSlot& slot = ws_.stack().slot(k);
+    move_frame(float(x), float(y), grab_.x, grab_.y, slot.frame, slot.handle);
+    place_frame(k);
+    ws_.compose();
+  });
+  connect(handle, &PointerLabel::pointer_move, this, [this, k](int button, int x, int y) {
+    if (button != 1) return;
+    LayerSlot& slot = ws_.stack().slot(k);
+    resize_frame(float(x), float(y), grab_.x, grab_.y, slot.frame, slot.handle);
+    place_frame(k);
+    ws_.compose();
+  });
+  // A drag that left the frame out of reach brings it back when it ends.
+  for (PointerLabel* label : {frame, handle})
+    connect(label, &PointerLabel::pointer_up, this, [this, k] {
+      if (bring_back_layer_frame(k)) ws_.compose();
+      ws_.end_gesture();
+    });
+}
+
+void CanvasWindow::end_frame_edit() {
+  // Set as the program sets it, so the move tool is not toggled back; then the move
+  // tool goes off, leaving no tool selected.
+  ws_.set_frame_edit_mode(false);
+  if (state_.selected(Tool::move)) ws_.toggle_move_tool();
+}
+
+void CanvasWindow::place_text_box() {
+  const Frame& b = state_.text_box();
+  label1_->setGeometry(pixel_rect(b.left, b.top, b.width, b.height));
+  label2_->move(pixel_coord(state_.text_handle().left), pixel_coord(state_.text_handle().top));
+}
+
+void CanvasWindow::show_text_box(bool shown) {
+  set_shown(label1_, shown);
+  set_shown(label2_, shown);
+}
+
+void CanvasWindow::connect_text_box() {
+  // Any button; the second press of a double-click arrives as the double-click.
+  auto grab_box = [this](int, int x, int y) { text_grab_ = {float(x), float(y)}; };
+  connect(label1_, &PointerLabel::pointer_down, this, grab_box);
+  connect(label1_, &PointerLabel::pointer_double_click, this, grab_box);
+  // Dragging moves only the overlay: nothing on the canvas changes, so nothing recomposes.
+  connect(label1_, &PointerLabel::pointer_move, this, [this](int button, int x, int y) {
+    if (button == 1) {
+      Frame box = state_.text_box();
+      Handle handle = state_.text_handle();
+      move_frame(float(x), float(y), text_grab_.x, text_grab_.y, box, handle);
+      state_.set_text_box(box, handle);
+    }
+    // Keeps the layer fonts at the frames' current scales before any commit.
+    ws_.apply_text_font();
+  });
+  connect(label1_, &PointerLabel::pointer_double_click, this, [this](int button) {
+    if (button == 1) ws_.commit_text();
+  });
+  connect(label1_, &PointerLabel::pointer_up, this, [this] { bring_back_text_box(); });
+
+  auto grab_handle = [this](int, int x, int y) { text_handle_grab_ = {float(x), float(y)}; };
+  connect(label2_, &PointerLabel::pointer_down, this, grab_handle);
+  connect(label2_, &PointerLabel::pointer_double_click, this, grab_handle);
+  connect(label2_, &PointerLabel::pointer_move, this, [this](int button, int x, int y) {
+    if (button != 1) return;
+    Frame box = state_.text_box();
+    Handle handle = state_.text_handle();
+    resize_frame(float(x), float(y), text_handle_grab_.x, text_handle_grab_.y, box, handle);
+    state_.set_text_box(box, handle);
+  });
+  // Re-seats the handle 10 pixels in from the box's corner, and brings back a box the
+  // drag left out of reach.
+  connect(label2_, &PointerLabel::pointer_up, this, [this] {
+    Frame box = state_.text_box();
+    Handle handle = state_.text_handle();
+    move_frame(0, 0, 0, 0, box, handle);
+    state_.set_text_box(box, handle);
+    bring_back_text_box();
+  });
+}
+
+void CanvasWindow::place_copy_frame() {
+  const Frame& f = state_.copy_frame();
+  copy_overlay_->set_frame_geometry(pixel_rect(f.left, f.top, f.width, f.height));
+  copy_resize_->move(pixel_coord(state_.copy_handle().left), pixel_coord(state_.copy_handle().top));
+}
+
+void CanvasWindow::show_copy_frame(bool shown) {
+  set_shown(copy_overlay_, shown);
+  set_shown(copy_resize_, shown);
+}
+
+void CanvasWindow::connect_copy_frame() {
+  // The grab point the layer frames use; the second press of a double-click arrives as
+  // the double-click.
+  auto store_grab = [this](int, int x, int y) { grab_ = {float(x), float(y)}; };
+  connect(copy_overlay_, &CopyFrame::pointer_down, this, store_grab);
+  connect(copy_overlay_, &CopyFrame::pointer_double_click, this, store_grab);
+  connect(copy_resize_, &PointerLabel::pointer_down, this, store_grab);
+  connect(copy_resize_, &PointerLabel::pointer_double_click, this, store_grab);
+  // Moving the frame changes no layer, so the compose finds nothing to redraw; the
+  // preview is redrawn only when the held picture or the frame's size changed.
+  connect(copy_overlay_, &CopyFrame::pointer_move, this, [this](int button, int x, int y) {
+    if (button == 1) {
+      Frame frame = state_.copy_frame();
+      Handle handle = state_.copy_handle();
+      move_copy_frame(float(x), float(y), grab_.x, grab_.y, frame, handle);
+      state_.set_copy_frame(frame, handle);
+      ws_.compose();
+    }
+    copy_overlay_->preview(state_.copy_holder());
+  });
+  connect(copy_resize_, &PointerLabel::pointer_move, this, [this](int button, int x, int y) {
+    if (button != 1) return;
+    Frame frame = state_.copy_frame();
+    Handle handle = state_.copy_handle();
+    resize_copy_frame(float(x), float(y), grab_.x, grab_.y, frame, handle);
+    state_.set_copy_frame(frame, handle);
+    ws_.compose();
+    copy_overlay_->preview(state_.copy_holder());
+  });
+  // A drag that left the frame out of reach brings it back when it ends.
+  connect(copy_overlay_, &CopyFrame::pointer_up, this, [this] {
+    if (bring_back_copy_frame()) ws_.compose();
+  });
+  connect(copy_resize_, &PointerLabel::pointer_up, this, [this] {
+    if (bring_back_copy_frame()) ws_.compose();
+    copy_overlay_->preview(state_.copy_holder());
+  });
+  connect(copy_overlay_->command1(), &QPushButton::clicked, this, [this] { copy_command(); });
+  connect(copy_overlay_->command2(), &QPushButton::clicked, this, [this] { paste_command(); });
+}
+
+void CanvasWindow::copy_command() {
+  if (const int k = state_.target_slot())
+    copy_region(ws_.stack().slot(k).bitmap, state_.copy_frame(), state_.copy_holder());
+  state_.held_copy_changed();
+  copy_save_->refresh();
+  copy_overlay_->preview(state_.copy_holder());
+  ws_.compose();
+}
+
+void CanvasWindow::paste_command() {
+  if (const int k = state_.target_slot()) {
+    StepScope step(ws_.document(), QStringLiteral("paste"));
+    paste_region(ws_.stack().slot(k).bitmap, state_.copy_frame(), state_.copy_holder());
+  }
+  ws_.compose();
+}
+
+void CanvasWindow::toggle_position() {
+  if (top() >= 80)
+    set_top(13);  // 13 1/3 pixels in layout units, in whole pixels
+  else
+    set_top(ws_.palette_height());
+  if (left() != 0) set_left(0);
+}
+
+void CanvasWindow::tick() { pen_settings_tick(ws_); }
+
+}  // namespace zorvek

@@ -1,0 +1,37 @@
+#pragma once
+#include <QMainWindow>
+#include <functional>
+
+class QMdiArea;
+class QMenu;
+
+namespace zorvek {
+
+// The main window: caption "Zorvek :", a menu bar, and an MDI area in the
+// application-workspace colour that holds every other window.
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  MainWindow();
+  QMdiArea* area() const { return area_; }
+  QMenu* edit_menu() const { return edit_menu_; }
+
+  // Asked before the window closes (its close button, Alt+F4, the end of the session): the
+  // window stays open unless it answers true.
+  void set_close_check(std::function<bool()> may_close) { may_close_ = std::move(may_close); }
+
+ signals:
+  // The client area changed size (the maximized size arrives after show on X11).
+  void area_resized();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QMdiArea* area_;
+  QMenu* edit_menu_;
+  std::function<bool()> may_close_;
+};
+
+}  // namespace zorvek

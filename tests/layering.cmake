@@ -1,0 +1,43 @@
+# The source folders depend on one another in one direction only: platform, then model,
+# then the feature folders (tools, layers, text, copy, effects), then shell, then app. A
+# feature folder may use another's core code but none of its windows. Run as
+#   cmake -DSRC=<src folder> -P layering.cmake
+cmake_policy(SET CMP0057 NEW)
+set(rank_platform 0)
+set(rank_model 1)
+foreach(f tools layers text copy effects)
+  set(rank_${f} 2)
+endforeach()
+set(rank_shell 3)
+set(rank_app 4)
+
+file(READ "${SRC}/CMakeLists.txt" lists)
+string(REGEX MATCH "set\\(ZORVEK_UI_SOURCES([^)]*)\\)" ui "${lists}")
+string(REGEX MATCHALL "[a-z_]+/[a-z_0-9]+\\.cpp" windows "${CMAKE_MATCH_1}")
+
+set(faults "")
+file(GLOB_RECURSE files RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")
+foreach(file ${files})
+  string(REGEX MATCH "^[a-z_]+" folder "${file}")
+  if(NOT DEFINED rank_${folder})
+    continue()
+  endif()
+  file(STRINGS "${SRC}/${file}" includes REGEX "^#include \"[a-z_]+/[a-z_0-9]+\\.h\"")
+  foreach(line ${includes})
+    string(REGEX MATCH "\"([a-z_]+)/([a-z_0-9]+)\\.h\"" _ "${line}")
+    set(to "${CMAKE_MATCH_1}")
+    set(name "${CMAKE_MATCH_2}")
+    if(NOT DEFINED rank_${to})
+      continue()
+    endif()
+    if(${rank_${to}} GREATER ${rank_${folder}})
+      string(APPEND faults "  ${file} includes ${to}/${name}.h from a folder above it\n")
+    elseif(${rank_${to}} EQUAL 2 AND ${rank_${folder}} EQUAL 2 AND NOT to STREQUAL folder
+           AND "${to}/${name}.cpp" IN_LIST windows)
+      string(APPEND faults "  ${file} includes the window ${to}/${name}.h of another feature\n")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Includes against the folders' order:\n${faults}")
+endif()
