@@ -24,8 +24,12 @@ MainWindow::MainWindow() {
   layout->setSpacing(0);
   auto* menus = new QMenuBar(central);
   menus->setObjectName(QStringLiteral("menu_bar"));
+  file_menu_ = menus->addMenu(QStringLiteral("&File"));
+  file_menu_->setObjectName(QStringLiteral("file_menu"));
   edit_menu_ = menus->addMenu(QStringLiteral("&Edit"));
   edit_menu_->setObjectName(QStringLiteral("edit_menu"));
+  help_menu_ = menus->addMenu(QStringLiteral("&Help"));
+  help_menu_->setObjectName(QStringLiteral("help_menu"));
   area_ = new QMdiArea(central);
   layout->addWidget(menus);
   layout->addWidget(area_);

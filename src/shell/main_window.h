@@ -14,7 +14,9 @@ class MainWindow : public QMainWindow {
  public:
   MainWindow();
   QMdiArea* area() const { return area_; }
+  QMenu* file_menu() const { return file_menu_; }
   QMenu* edit_menu() const { return edit_menu_; }
+  QMenu* help_menu() const { return help_menu_; }
 
   // Asked before the window closes (its close button, Alt+F4, the end of the session): the
   // window stays open unless it answers true.
@@ -30,7 +32,9 @@ class MainWindow : public QMainWindow {
 
  private:
   QMdiArea* area_;
+  QMenu* file_menu_;
   QMenu* edit_menu_;
+  QMenu* help_menu_;
   std::function<bool()> may_close_;
 };
 

@@ -9,6 +9,7 @@
 #include "layers/layers_panel.h"
 #include "layers/preview_window.h"
 #include "shell/canvas_window.h"
+#include "shell/help.h"
 #include "shell/main_window.h"
 #include "shell/new_picture_dialog.h"
 #include "text/text_commit.h"
@@ -55,7 +56,7 @@ Workspace::Workspace() : main_(std::make_unique<MainWindow>()) {
   // Every change of a layer setting, and a picture put back whole, shows on the canvas.
   connect(&document_, &Document::settings_changed, this, [this] { compose(); });
   connect(&document_, &Document::restored, this, [this] { compose(); });
-  build_edit_menu();
+  build_menus();
   main_->set_close_check([this] { return may_quit(); });
   // The maximized size arrives after the window is shown (asynchronously on X11): keep
   // the right-hand column against the right edge of whatever width the area gets.
@@ -111,25 +112,68 @@ void Workspace::end_gesture() {
   document_.end_step();
 }
 
-void Workspace::build_edit_menu() {
+QAction* Workspace::add_action(QMenu* menu, const QString& name, const QString& text,
+                              const QList<QKeySequence>& keys, std::function<void()> run) {
+  QAction* a = menu->addAction(text);
+  a->setObjectName(name);
+  a->setShortcuts(keys);
+  a->setShortcutContext(Qt::ApplicationShortcut);
+  main_->addAction(a);
+  connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+  return a;
+}
+
+QAction* Workspace::action(const QString& name) const {
+  return main_->findChild<QAction*>(name);
+}
+
+void Workspace::build_menus() {
+  using K = QKeySequence;
+  QMenu* file = main_->file_menu();
+  add_action(file, QStringLiteral("new_picture"), QStringLiteral("&New picture…"), {K::New},
+             [this] { start_new_picture(); });
+  add_action(file, QStringLiteral("open_background"), QStringLiteral("&Open background…"),
+             {K::Open}, [this] { tools_->get()->open_background(); });
+  add_action(file, QStringLiteral("open_layers"), QStringLiteral("Open &layers…"),
+             {K(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}, [this] { layered_files_.open(); });
+  QMenu* recent = file->addMenu(QStringLiteral("Open &recent"));
+  recent->setObjectName(QStringLiteral("open_recent"));
+  recent_files_ = std::make_unique<RecentFiles>(recent, [this](const QString& path, RecentKind kind) {
+    if (kind == RecentKind::layers)
+      layered_files_.open_file(path);
+    else
+      tools_->get()->open_background_file(path);
+  });
+  file->addSeparator();
+  add_action(file, QStringLiteral("save"), QStringLiteral("&Save"), {K::Save},
+             [this] { layered_files_.save(); });
+  add_action(file, QStringLiteral("save_layers_as"), QStringLiteral("Save layers &as…"),
+             {K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, [this] { layered_files_.save_as(); });
+  add_action(file, QStringLiteral("export"), QStringLiteral("&Export picture…"),
+             {K(Qt::CTRL | Qt::Key_E)}, [this] { tools_->get()->save_canvas(); });
+  file->addSeparator();
+  add_action(file, QStringLiteral("quit"), QStringLiteral("&Quit"), {K(Qt::CTRL | Qt::Key_Q)},
+             [this] { main_->close(); });
+
   QMenu* edit = main_->edit_menu();
-  undo_action_ = edit->addAction(QStringLiteral("Undo"));
-  undo_action_->setObjectName(QStringLiteral("undo"));
-  undo_action_->setShortcut(QKeySequence::Undo);
-  redo_action_ = edit->addAction(QStringLiteral("Redo"));
-  redo_action_->setObjectName(QStringLiteral("redo"));
-  redo_action_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                              QKeySequence(Qt::CTRL | Qt::Key_Y)});
-  // From every window of the program; a text field with the focus keeps the keys for its
-  // own typing.
-  for (QAction* a : {undo_action_, redo_action_}) {
-    a->setShortcutContext(Qt::ApplicationShortcut);
-    main_->addAction(a);
-  }
-  connect(undo_action_, &QAction::triggered, this, [this] { undo(); });
-  connect(redo_action_, &QAction::triggered, this, [this] { redo(); });
+  undo_action_ = add_action(edit, QStringLiteral("undo"), QStringLiteral("Undo"), {K::Undo},
+                            [this] { undo(); });
+  redo_action_ = add_action(edit, QStringLiteral("redo"), QStringLiteral("Redo"),
+                            {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)},
+                            [this] { redo(); });
+  edit->addSeparator();
+  add_action(edit, QStringLiteral("copy"), QStringLiteral("&Copy"), {K::Copy},
+             [this] { clipboard_.copy(); });
+  add_action(edit, QStringLiteral("paste"), QStringLiteral("&Paste"), {K::Paste},
+             [this] { clipboard_.paste(); });
   connect(&document_.history(), &History::changed, this, [this] { show_history_state(); });
   show_history_state();
+
+  QMenu* help = main_->help_menu();
+  add_action(help, QStringLiteral("shortcuts"), QStringLiteral("&Keyboard shortcuts"), {},
+             [this] { show_keyboard_shortcuts(main_.get()); });
+  add_action(help, QStringLiteral("about"), QStringLiteral("&About Zorvek"), {},
+             [this] { show_about(main_.get()); });
 }
 
 void Workspace::show_history_state() {
@@ -165,7 +209,7 @@ bool Workspace::may_quit() {
     case SaveChoice::discard:
       return true;
     case SaveChoice::save:
-      return tools_->get()->save_canvas();
+      return layered_files_.save();
     case SaveChoice::cancel:
       break;
   }

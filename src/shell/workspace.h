@@ -4,7 +4,9 @@
 // of the others. Windows of the feature folders see only its commands.
 #include <QObject>
 #include <QPoint>
+#include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "model/canvas_composer.h"
@@ -15,8 +17,13 @@
 #include "platform/common_dialog.h"
 #include "platform/form.h"
 #include "platform/poll_timer.h"
+#include "shell/clipboard_commands.h"
+#include "shell/layered_files.h"
+#include "shell/recent_files.h"
 
 class QAction;
+class QKeySequence;
+class QMenu;
 
 namespace zorvek {
 
@@ -66,6 +73,13 @@ class Workspace : public QObject, public Commands {
   void redo();
   QAction* undo_action() const { return undo_action_; }
   QAction* redo_action() const { return redo_action_; }
+  // A menu action by its object name ("new_picture", "open_background", "open_layers",
+  // "save", "save_layers_as", "export", "quit", "undo", "redo", "copy", "paste",
+  // "shortcuts", "about"); null for another name.
+  QAction* action(const QString& name) const;
+  LayeredFiles& layered_files() { return layered_files_; }
+  ClipboardCommands& clipboard() { return clipboard_; }
+  RecentFiles& recent_files() { return *recent_files_; }
   // The question before the program ends with changes not saved: true when it may end.
   bool may_quit();
 
@@ -107,7 +121,11 @@ class Workspace : public QObject, public Commands {
   int main_width() const;
 
  private:
-  void build_edit_menu();
+  void build_menus();
+  // An action of `menu`, named and with its keys, working from every window of the
+  // program (a text field with the focus keeps the keys it uses itself).
+  QAction* add_action(QMenu* menu, const QString& name, const QString& text,
+                      const QList<QKeySequence>& keys, std::function<void()> run);
   void show_history_state();
   // Calls f with the form slot of side window w.
   template <class F>
@@ -128,6 +146,9 @@ class Workspace : public QObject, public Commands {
   std::unique_ptr<FormSlot<TextWindow>> text_settings_;
   std::unique_ptr<FormSlot<PreviewWindow>> preview_;
   std::unique_ptr<FormSlot<EffectsWindow>> effects_;
+  LayeredFiles layered_files_{*this};
+  ClipboardCommands clipboard_{*this};
+  std::unique_ptr<RecentFiles> recent_files_;
   QAction* undo_action_ = nullptr;
   QAction* redo_action_ = nullptr;
   bool gesture_open_ = false;

@@ -160,9 +160,12 @@ void ToolPalette::pick_back_colour() {
 
 void ToolPalette::open_background() {
   const QString name = ask_open_name(commands_.picture_dialog());
-  if (name.isEmpty()) return;
+  if (!name.isEmpty()) open_background_file(name);
+}
+
+bool ToolPalette::open_background_file(const QString& name) {
   QImage picture = load_picture(name);
-  if (picture.isNull()) return;  // a file that is no picture changes nothing
+  if (picture.isNull()) return false;  // a file that is no picture changes nothing
   Document& document = commands_.document();
   StepScope step(document, QStringLiteral("open background"));
   LayerStack& stack = commands_.stack();
@@ -175,6 +178,7 @@ void ToolPalette::open_background() {
   commands_.refresh_canvas();
   // Layer 1 lets the background show through.
   document.set_opacity(1, 170);
+  return true;
 }
 
 bool ToolPalette::save_canvas() {

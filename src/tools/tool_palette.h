@@ -41,6 +41,11 @@ class ToolPalette : public Form {
   void tick();
   PollTimer* timer1() const { return timer1_; }
 
+  // The open button: asks for a picture and opens it as the background.
+  void open_background();
+  // Opens the picture `path` as the background, as the open button does after its dialog.
+  // False, changing nothing, when it is no picture.
+  bool open_background_file(const QString& path);
   // The save button: the canvas written through the save dialog; the picture as it is now
   // becomes the saved one. False when nothing was written (cancelled or failed).
   bool save_canvas();
@@ -99,7 +104,6 @@ class ToolPalette : public Form {
   void pick_fore_colour();  // Command1
   void pick_back_colour();  // Command2
   void swap_colours();      // Command3
-  void open_background();   // open
   std::optional<Colour> colour_from_dialog();
   // The fields as the tool state holds them, and the tool state as the controls show it.
   void pen_fields_edited();
