@@ -297,7 +297,7 @@ TEST_F(HistoryControlsTest, CancelAndEscapeGiveThePictureBack) {
          EXPECT_FALSE(ws.undo_action()->isEnabled());
          f.cancel_button()->click();
        }},
-      {"Escape", [this](NewPictureDialog& f) {
+      {"Escape", [](NewPictureDialog& f) {
          f.text2()->setFocus();
          ASSERT_EQ(QApplication::focusWidget(), f.text2());
          key(Qt::Key_Escape);
