@@ -22,20 +22,38 @@ namespace zorvek {
 QString open_filter() {
   return QStringLiteral(
       "All file|*.*|jpg file|*.jpg*|bmp file|*.bmp*|gif file|*.gif*|ico file|*.ico*|"
-      "tif file|*.tif*|meta file|*.wmf*|");
+      "tif file|*.tif*|meta file|*.wmf*|png file|*.png*|");
 }
 
 QString save_filter() {
   return QStringLiteral(
       "jpg file|*.jpg*|bmp file|*.bmp*|gif file|*.gif*|ico file|*.ico*|tif file|*.tif*|"
-      "meta file|*.wmf*|");
+      "meta file|*.wmf*|png file|*.png*|");
 }
 
+namespace {
+
+struct SaveType {
+  const char* extension;
+  PictureFormat format;
+};
+
+// By save type, from 1. No metafile writer: "meta file" holds a BMP.
+constexpr SaveType kSaveTypeTable[kSaveTypes] = {
+    {".jpg", PictureFormat::jpeg}, {".bmp", PictureFormat::bmp},  {".gif", PictureFormat::gif},
+    {".ico", PictureFormat::icon}, {".tif", PictureFormat::tiff}, {".wmf", PictureFormat::bmp},
+    {".png", PictureFormat::png}};
+
+}  // namespace
+
 QString save_extension(int index) {
-  static const char* const kExtensions[kSaveTypes] = {".jpg", ".bmp", ".gif",
-                                                      ".ico", ".tif", ".wmf"};
   if (index < 1 || index > kSaveTypes) return QString();
-  return QString::fromLatin1(kExtensions[index - 1]);
+  return QString::fromLatin1(kSaveTypeTable[index - 1].extension);
+}
+
+PictureFormat save_format(int index) {
+  if (index < 1 || index > kSaveTypes) return PictureFormat::bmp;
+  return kSaveTypeTable[index - 1].format;
 }
 
 QString save_target(const QString& name, int index) {
@@ -66,7 +84,7 @@ QString overwrite_question(const QString& path) {
       .arg(QFileInfo(path).fileName());
 }
 
-QString ask_save_name(CommonDialog& dialog) {
+QString ask_save_name(CommonDialog& dialog, const QImage& picture) {
   dialog.filter = save_filter();
   const int kept = dialog.filter_index;
   if (kept < 1 || kept > kSaveTypes) dialog.filter_index = 1;
@@ -79,6 +97,13 @@ QString ask_save_name(CommonDialog& dialog) {
     const QString target = save_target(dialog.file_name, dialog.filter_index);
     if (target.isEmpty()) {
       dialog.file_name.clear();  // nothing is written under it
+      return QString();
+    }
+    // Said before anything is asked about the file, which stays as it is.
+    const QString refusal = picture_refusal(picture, save_format(dialog.filter_index));
+    if (!refusal.isEmpty()) {
+      show_message(save_failure_text(target, refusal));
+      dialog.file_name.clear();
       return QString();
     }
     // Asked about the file that will be written, which the dialog cannot know of.
@@ -95,17 +120,17 @@ QString save_failure_text(const QString& path, const QString& reason) {
   return text;
 }
 
-bool save_picture_or_warn(const QImage& image, const QString& path) {
+bool save_picture_or_warn(const QImage& image, const QString& path, PictureFormat format) {
   QString reason;
-  if (save_picture(image, path, &reason)) return true;
+  if (save_picture(image, path, format, &reason)) return true;
   show_message(save_failure_text(path, reason));
   return false;
 }
 
 bool save_with_dialog(CommonDialog& dialog, const QImage& image) {
-  const QString target = ask_save_name(dialog);
+  const QString target = ask_save_name(dialog, image);
   if (target.isEmpty()) return false;
-  const bool written = save_picture_or_warn(image, target);
+  const bool written = save_picture_or_warn(image, target, save_format(dialog.filter_index));
   dialog.file_name = written ? target : QString();
   return written;
 }

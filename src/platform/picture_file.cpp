@@ -10,9 +10,11 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
+#include "platform/gif_writer.h"
 #include "platform/picture_wait.h"
 
 #ifdef Q_OS_UNIX
@@ -266,12 +268,16 @@ namespace {
 
 // Hands every byte on to `target`. A file write that meets a full disk part way writes
 // what fits and reports no error; the rest is written again here, so that the write that
-// fails is one for which the target keeps the system's reason.
+// fails is one for which the target keeps the system's reason. A writer that goes back
+// to patch what it wrote (TIFF's directory offsets) moves the target with it.
 class WholeWrites : public QIODevice {
  public:
-  explicit WholeWrites(QIODevice& target) : target_(target) {
+  explicit WholeWrites(QIODevice& target) : target_(target), origin_(target.pos()) {
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
   }
+  bool isSequential() const override { return target_.isSequential(); }
+  qint64 size() const override { return std::max<qint64>(0, target_.size() - origin_); }
+  bool seek(qint64 pos) override { return target_.seek(origin_ + pos) && QIODevice::seek(pos); }
 
  protected:
   qint64 readData(char*, qint64) override { return -1; }
@@ -287,26 +293,79 @@ class WholeWrites : public QIODevice {
 
  private:
   QIODevice& target_;
+  qint64 origin_;
 };
+
+const char* qt_format_name(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::bmp: return "bmp";
+    case PictureFormat::jpeg: return "jpeg";
+    case PictureFormat::gif: return "gif";
+    case PictureFormat::icon: return "ico";
+    case PictureFormat::tiff: return "tiff";
+    case PictureFormat::png: return "png";
+  }
+  return "bmp";
+}
 
 }  // namespace
 
-bool write_picture(const QImage& image, QIODevice& device, QString* reason) {
+QString picture_refusal(const QImage& image, PictureFormat format) {
+  if (format == PictureFormat::icon &&
+      (image.width() > kMaxIconSide || image.height() > kMaxIconSide))
+    return QStringLiteral(
+               "An icon file holds a picture of at most %1 x %1 pixels; this one is %2 x %3. "
+               "Save it as another type, or make the picture smaller.")
+        .arg(kMaxIconSide)
+        .arg(image.width())
+        .arg(image.height());
+  return QString();
+}
+
+bool write_picture(const QImage& image, QIODevice& device, PictureFormat format,
+                   QString* reason) {
+  if (reason) reason->clear();
+  if (image.isNull()) return false;
+  const QString refusal = picture_refusal(image, format);
+  if (!refusal.isEmpty()) {
+    if (reason) *reason = refusal;
+    return false;
+  }
   WholeWrites whole(device);
-  QImageWriter writer(&whole, "bmp");
-  if (writer.write(image)) return true;
+  QString error;
+  bool written = false;
+  if (format == PictureFormat::gif) {
+    written = write_gif(image, whole, &error);
+  } else {
+    QImageWriter writer(&whole, qt_format_name(format));
+    if (format == PictureFormat::jpeg) writer.setQuality(kJpegQuality);
+    if (format == PictureFormat::tiff) writer.setCompression(1);  // LZW
+    written = writer.write(image);
+    error = writer.errorString();
+  }
+  if (written) return true;
   if (reason) {
     // The device knows what the system said; the writer only that it failed.
     const auto* file = qobject_cast<const QFileDevice*>(&device);
-    *reason = file && file->error() != QFileDevice::NoError ? file->errorString()
-                                                            : writer.errorString();
+    *reason = file && file->error() != QFileDevice::NoError ? file->errorString() : error;
   }
   return false;
 }
 
-bool save_picture(const QImage& image, const QString& path, QString* reason) {
+bool write_picture(const QImage& image, QIODevice& device, QString* reason) {
+  return write_picture(image, device, PictureFormat::bmp, reason);
+}
+
+bool save_picture(const QImage& image, const QString& path, PictureFormat format,
+                  QString* reason) {
   if (reason) reason->clear();
   if (image.isNull()) return false;
+  // Refused before the file is opened, so that nothing is made for it.
+  const QString refusal = picture_refusal(image, format);
+  if (!refusal.isEmpty()) {
+    if (reason) *reason = refusal;
+    return false;
+  }
   QSaveFile file(path);
   // Unbuffered, so that every write reaches the file at once and its failure is seen:
   // commit() ignores a buffered tail that fails to flush, and would put a truncated file
@@ -315,13 +374,17 @@ bool save_picture(const QImage& image, const QString& path, QString* reason) {
     if (reason) *reason = file.errorString();
     return false;
   }
-  if (!write_picture(image, file, reason)) {
+  if (!write_picture(image, file, format, reason)) {
     file.cancelWriting();
     return false;
   }
   if (file.commit()) return true;
   if (reason) *reason = file.errorString();
   return false;
+}
+
+bool save_picture(const QImage& image, const QString& path, QString* reason) {
+  return save_picture(image, path, PictureFormat::bmp, reason);
 }
 
 }  // namespace zorvek

@@ -45,13 +45,34 @@ PictureReadLimits picture_read_limits();
 void set_picture_reader(const QString& program);
 QString picture_reader();
 
-// Writes `image` as a BMP file at `path` through a QSaveFile: on any failure nothing is
-// written and an existing file keeps its content. Returns whether the file was written;
-// when it was not, `reason` (if given) says why in the system's words ("Permission
-// denied", "No space left on device").
+// The kinds of file a picture is written as.
+enum class PictureFormat { bmp, jpeg, gif, icon, tiff, png };
+// The quality JPEG files are written at: no loss the eye sees in a photo, a tenth of the
+// BMP's size.
+constexpr int kJpegQuality = 92;
+// The largest picture an icon file holds, a side.
+constexpr int kMaxIconSide = 256;
+
+// Why a file of `format` cannot hold `image`, in words for the user; empty when it can.
+// Only an icon refuses a picture: one larger than 256 a side (it is not scaled down).
+QString picture_refusal(const QImage& image, PictureFormat format);
+
+// Writes `image` as a file of `format` at `path` through a QSaveFile: on any failure
+// nothing is written and an existing file keeps its content. Returns whether the file
+// was written; when it was not, `reason` (if given) says why, in the system's words
+// ("Permission denied", "No space left on device") or picture_refusal's. JPEG at
+// kJpegQuality; GIF in at most 256 colours (gif_writer.h); TIFF with lossless LZW
+// compression; BMP, PNG and icon files hold the picture exactly. Formats without alpha
+// take the colours as they are.
+bool save_picture(const QImage& image, const QString& path, PictureFormat format,
+                  QString* reason = nullptr);
+// As a BMP.
 bool save_picture(const QImage& image, const QString& path, QString* reason = nullptr);
-// Writes `image` as a BMP to an open `device`, as save_picture does; false when a write
-// fails, with the device's reason.
+// Writes `image` as a file of `format` to an open `device`, as save_picture does; false
+// when the format refuses the picture or a write fails, with the reason.
+bool write_picture(const QImage& image, QIODevice& device, PictureFormat format,
+                   QString* reason = nullptr);
+// As a BMP.
 bool write_picture(const QImage& image, QIODevice& device, QString* reason = nullptr);
 
 }  // namespace zorvek

@@ -15,16 +15,19 @@
 namespace zorvek {
 namespace {
 
-TEST(PictureFilters, AreTheSevenOpenAndSixSaveTypes) {
+TEST(PictureFilters, AreTheEightOpenAndSevenSaveTypes) {
   EXPECT_EQ(open_filter(),
             QStringLiteral("All file|*.*|jpg file|*.jpg*|bmp file|*.bmp*|gif file|*.gif*|"
-                           "ico file|*.ico*|tif file|*.tif*|meta file|*.wmf*|"));
+                           "ico file|*.ico*|tif file|*.tif*|meta file|*.wmf*|png file|*.png*|"));
   EXPECT_EQ(save_filter(),
             QStringLiteral("jpg file|*.jpg*|bmp file|*.bmp*|gif file|*.gif*|ico file|*.ico*|"
-                           "tif file|*.tif*|meta file|*.wmf*|"));
+                           "tif file|*.tif*|meta file|*.wmf*|png file|*.png*|"));
   const QList<FilterEntry> open = parse_filter(open_filter());
   const QList<FilterEntry> save = parse_filter(save_filter());
-  ASSERT_EQ(open.size(), 7);
+  ASSERT_EQ(open.size(), 8);
+  ASSERT_EQ(kSaveTypes, 7);
+  EXPECT_EQ(save[6].description, QStringLiteral("png file"));
+  EXPECT_EQ(save[6].pattern, QStringLiteral("*.png*"));
   ASSERT_EQ(save.size(), kSaveTypes);
   EXPECT_EQ(open[0].pattern, QStringLiteral("*.*"));
   // Open type k + 1 is save type k.
@@ -38,11 +41,17 @@ TEST(SaveExtension, FollowsTheChosenTypeAndIsAlwaysAppended) {
   const struct {
     int index;
     const char* extension;
-  } table[] = {{-1, ""},     {0, ""},      {1, ".jpg"}, {2, ".bmp"}, {3, ".gif"},
-               {4, ".ico"},  {5, ".tif"},  {6, ".wmf"}, {7, ""},     {1000, ""}};
+    PictureFormat format;
+  } table[] = {{-1, "", PictureFormat::bmp},        {0, "", PictureFormat::bmp},
+               {1, ".jpg", PictureFormat::jpeg},    {2, ".bmp", PictureFormat::bmp},
+               {3, ".gif", PictureFormat::gif},     {4, ".ico", PictureFormat::icon},
+               {5, ".tif", PictureFormat::tiff},    {6, ".wmf", PictureFormat::bmp},
+               {7, ".png", PictureFormat::png},     {8, "", PictureFormat::bmp},
+               {1000, "", PictureFormat::bmp}};
   for (const auto& row : table) {
     SCOPED_TRACE(row.index);
     EXPECT_EQ(save_extension(row.index), QLatin1String(row.extension));
+    EXPECT_EQ(save_format(row.index), row.format);
     const QString expected =
         *row.extension ? QStringLiteral("x") + QLatin1String(row.extension) : QString();
     EXPECT_EQ(save_target(QStringLiteral("x"), row.index), expected);

@@ -45,30 +45,10 @@ TEST_F(PictureCommands, ACancelledOpenChangesNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(PictureCommands, SaveWritesTheCanvasAsBmpUnderTheChosenExtension) {
-  paint_red(1);
-  ws.compose();
-  ws.set_frame_edit_mode(true);  // frames and handles on the canvas are not saved
-  const struct {
-    const char* name;
-    int type;
-    const char* written;
-  } cases[] = {{"x", 3, "x.gif"}, {"x.bmp", 2, "x.bmp.bmp"}, {"photo.jpg", 1, "photo.jpg.jpg"},
-               {"y", 6, "y.wmf"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.written);
-    save(file(c.name), c.type);
-    EXPECT_EQ(dialogs.requests().last().kind, DialogKind::save);
-    EXPECT_EQ(dialogs.requests().last().filter, save_filter());
-    EXPECT_TRUE(testing::read_file(file(c.written)).startsWith("BM"));
-    EXPECT_EQ(load_picture(file(c.written)), ws.stack().canvas.image());
-  }
-  EXPECT_FALSE(QFileInfo::exists(file("x")));
-  EXPECT_TRUE(dialogs.messages().isEmpty());
-}
+// What each save type writes: picture_types_test.cpp.
 
 TEST_F(PictureCommands, SaveWithATypeOutsideTheListWritesNothing) {
-  for (const int type : {0, 7, -1}) {
+  for (const int type : {0, 8, -1}) {
     save(file("z"), type);
   }
   dialogs.cancel();
@@ -97,11 +77,11 @@ TEST_F(PictureCommands, ASaveThatCannotBeWrittenSaysSoOnceNamingTheFile) {
 
 TEST_F(PictureCommands, OpenAndSaveShareOneDialogAndItsType) {
   const QString picture = picture_file("p.bmp", quarters(4, 4));
-  open_background(picture, 7);  // "meta file": past the end of the save list
+  open_background(picture, 8);  // "png file": past the end of the save list
   dialogs.cancel();
   tools().save_button()->click();
   EXPECT_EQ(dialogs.requests().last().filter_index, 1);  // starts on the first entry
-  EXPECT_EQ(ws.picture_dialog().filter_index, 7);  // a cancel changes nothing
+  EXPECT_EQ(ws.picture_dialog().filter_index, 8);  // a cancel changes nothing
   save(file("a"), 1);
   EXPECT_EQ(dialogs.requests().last().filter_index, 1);  // starts on the first entry
   EXPECT_TRUE(QFileInfo::exists(file("a.jpg")));

@@ -506,7 +506,7 @@ TEST_F(SetBrushTest, OpenBrushGivesBothHoldersTheSamePictureAndTintsItOnTheNextT
   EXPECT_NE(r.init_dir, QDir::currentPath());
   EXPECT_EQ(r.filter,
             "All file|*.*|jpg file|*.jpg*|bmp file|*.bmp*|gif file|*.gif*|ico file|*.ico*|tif "
-            "file|*.tif*|meta file|*.wmf*|");
+            "file|*.tif*|meta file|*.wmf*|png file|*.png*|");
 
   EXPECT_EQ(w.picture1().area(), QSize(20, 10));
   EXPECT_EQ(w.picture1().outer_size(), QSize(24, 14));
