@@ -178,6 +178,7 @@ bool ToolPalette::open_background_file(const QString& name) {
   commands_.refresh_canvas();
   // Layer 1 lets the background show through.
   document.set_opacity(1, 170);
+  commands_.remember_file(name, RecentKind::background);
   return true;
 }
 
@@ -186,6 +187,7 @@ bool ToolPalette::save_canvas() {
   if (!save_with_dialog(commands_.picture_dialog(), commands_.stack().canvas.image()))
     return false;
   commands_.document().history().mark_saved();
+  commands_.remember_file(commands_.picture_dialog().file_name, RecentKind::background);
   return true;
 }
 
