@@ -362,5 +362,37 @@ TEST_F(MenusTest, AboutGivesTheNameVersionAndLicenceOfTheDesktopFiles) {
   EXPECT_TRUE(licence.captured(1).endsWith(licence_text()));
 }
 
+// The README's section for users gives each key as the menus hold it, and which file keeps
+// the layers; its first section stays the two commands that build, start and test.
+TEST_F(MenusTest, TheReadmeGivesEveryKeyOfTheMenus) {
+  QFile file(QStringLiteral(ZORVEK_SOURCE_DIR "/README.md"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString readme = QString::fromUtf8(file.readAll());
+  const qsizetype users = readme.indexOf(QStringLiteral("\n## Using Zorvek\n"));
+  ASSERT_GE(users, 0);
+  const qsizetype next = readme.indexOf(QStringLiteral("\n## "), users + 1);
+  const QString section = readme.mid(users, next - users);
+  for (QAction* a : ws.main_window().actions()) {
+    if (a->shortcuts().isEmpty()) continue;
+    QStringList texts;
+    for (const K& k : a->shortcuts()) texts << k.toString(K::NativeText);
+    const QString keys =
+        QStringLiteral("| ") + texts.join(QStringLiteral(" or ")) + QStringLiteral(" |");
+    EXPECT_TRUE(section.contains(keys)) << keys.toStdString();
+  }
+  EXPECT_TRUE(section.contains(QStringLiteral("Save layers as…")));
+  EXPECT_TRUE(section.contains(QStringLiteral("docs/screenshot.png")));
+  EXPECT_TRUE(QFile::exists(QStringLiteral(ZORVEK_SOURCE_DIR "/docs/screenshot.png")));
+
+  // The first section comes first, with one block of two commands.
+  const qsizetype first = readme.indexOf(QStringLiteral("\n## "));
+  EXPECT_LT(first, users);
+  const QString build =
+      readme.mid(first, readme.indexOf(QStringLiteral("\n## "), first + 1) - first);
+  const QStringList blocks = build.split(QStringLiteral("```"));
+  ASSERT_EQ(blocks.size(), 3);
+  EXPECT_EQ(blocks[1].trimmed().split(QLatin1Char('\n')).size(), 2);
+}
+
 }  // namespace
 }  // namespace zorvek
