@@ -64,7 +64,11 @@ QTableWidget* make_table(const QString& name, const QString& first, const QStrin
   t->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);
   t->setSelectionMode(QAbstractItemView::NoSelection);
+  t->setFocusPolicy(Qt::NoFocus);  // the keyboard stays on Close: Return or Escape closes
   t->setWordWrap(true);
+  // Rows as high as their wrapped text at the widths the window gives the columns.
+  QObject::connect(t->horizontalHeader(), &QHeaderView::sectionResized, t,
+                   &QTableWidget::resizeRowsToContents);
   return t;
 }
 

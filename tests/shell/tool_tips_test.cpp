@@ -23,6 +23,7 @@
 #include "platform/picture_box.h"
 #include "platform/pointer_label.h"
 #include "shell/canvas_window.h"
+#include "shell/main_window.h"
 #include "shell/new_picture_dialog.h"
 #include "support/window_test.h"
 #include "text/text_settings.h"
@@ -80,6 +81,8 @@ TEST_F(ToolTipsTest, EveryControlWhoseCaptionDoesNotSayWhatItDoesHasATip) {
     }
   }
   EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+  // They show on hover also while the program does not have the keyboard.
+  EXPECT_TRUE(ws.main_window().testAttribute(Qt::WA_AlwaysShowToolTips));
   // Every window has been looked into: 14 tools and 3 buttons on the palette alone, 35
   // controls on the layers panel, 48 swatches.
   EXPECT_GT(checked, 180);
