@@ -40,7 +40,8 @@ QString absolute(const QString& path) {
 QString entry_text(int n, const QString& path, const QFontMetrics& metrics) {
   const QFileInfo info(path);
   QString name = info.fileName();
-  QString folder = metrics.elidedText(QDir::toNativeSeparators(info.path()), Qt::ElideMiddle, 320);
+  QString folder =
+      metrics.elidedText(QDir::toNativeSeparators(info.path()), Qt::ElideMiddle, 320);
   name.replace(QLatin1Char('&'), QStringLiteral("&&"));
   folder.replace(QLatin1Char('&'), QStringLiteral("&&"));
   return QStringLiteral("&%1  %2   (%3)").arg(n).arg(name, folder);
