@@ -29,8 +29,12 @@ CopyFrame::CopyFrame(QWidget* parent)
   set_surface(&bitmap_);
   setMouseTracking(true);
   setCursor(Qt::SizeAllCursor);
+  setToolTip(QStringLiteral("Drag the copy frame over the region to copy or the place to paste"));
   command1_ = make_button(QStringLiteral("Command1"), QStringLiteral("copy"), 0, 0, this);
+  command1_->setToolTip(QStringLiteral("Copy the region of the target layer under the frame"));
   command2_ = make_button(QStringLiteral("Command2"), QStringLiteral("past"), 0, 24, this);
+  command2_->setToolTip(QStringLiteral("Paste what was copied into the target layer, stretched "
+                                       "over the frame"));
 }
 
 void CopyFrame::set_frame_geometry(const QRect& outer) {

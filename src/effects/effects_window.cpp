@@ -25,32 +25,48 @@ struct ButtonSpec {
   int x;
   int width;
   Colour face;  // 0: plain
+  const char* tip;
 };
 
 constexpr Colour kGreen = 0x0080FF80u;
 constexpr ButtonSpec kButtons[] = {
-    {1, "open picture", 8, 73, kGreen},   {6, "open layer picture", 80, 97, 0x00FF8080u},
-    {11, "refresh", 176, 49, 0},          {2, "save all", 224, 57, kGreen},
-    {17, "save 0", 280, 49, 0},           {3, "save 1", 328, 49, 0},
-    {4, "save 2", 376, 49, 0},            {5, "save 3", 424, 49, 0},
-    {7, "save 0 + 1", 472, 65, kGreen},   {9, "save 0 + 2", 536, 65, 0},
-    {8, "save 1 +3", 600, 65, 0},         {10, "save 2 + 3", 664, 65, 0},
-    {12, "texture all", 728, 65, kGreen}, {13, "textur 0", 792, 49, 0},
-    {15, "texture 1", 840, 49, 0},        {14, "texture 2", 888, 49, 0},
-    {16, "texttur 3", 936, 49, 0},
+    {1, "open picture", 8, 73, kGreen, "Open a picture file as the source picture"},
+    {6, "open layer picture", 80, 97, 0x00FF8080u, "Take the target layer as the source picture"},
+    {11, "refresh", 176, 49, 0, "Make the three mirror images of picture 0 again"},
+    {2, "save all", 224, 57, kGreen, "Show all four pictures, 2 by 2, in the preview window"},
+    {17, "save 0", 280, 49, 0, "Show picture 0 in the preview window"},
+    {3, "save 1", 328, 49, 0, "Show picture 1 in the preview window"},
+    {4, "save 2", 376, 49, 0, "Show picture 2 in the preview window"},
+    {5, "save 3", 424, 49, 0, "Show picture 3 in the preview window"},
+    {7, "save 0 + 1", 472, 65, kGreen, "Show pictures 0 and 1 side by side in the preview window"},
+    {9, "save 0 + 2", 536, 65, 0, "Show picture 0 over picture 2 in the preview window"},
+    {8, "save 1 +3", 600, 65, 0, "Show picture 1 over picture 3 in the preview window"},
+    {10, "save 2 + 3", 664, 65, 0, "Show pictures 2 and 3 side by side in the preview window"},
+    {12, "texture all", 728, 65, kGreen,
+     "Tile all four pictures, 2 by 2, into the source picture, as many times as the number says"},
+    {13, "textur 0", 792, 49, 0,
+     "Tile picture 0 four times into the source picture, as many times as the number says"},
+    {15, "texture 1", 840, 49, 0,
+     "Tile picture 1 four times into the source picture, as many times as the number says"},
+    {14, "texture 2", 888, 49, 0,
+     "Tile picture 2 four times into the source picture, as many times as the number says"},
+    {16, "texttur 3", 936, 49, 0,
+     "Tile picture 3 four times into the source picture, as many times as the number says"},
 };
 
-// Result boxes by result number: name and place.
+// Result boxes by result number: name, place and what each shows.
 struct BoxSpec {
   const char* name;
   const char* label;
   const char* caption;
   int x, y;
+  const char* tip;
 };
-constexpr BoxSpec kBoxes[] = {{"p1", "Label3", "0", 8, 32},
-                              {"p2", "Label4", "1", 512, 32},
-                              {"p4", "Label5", "2", 8, 358},
-                              {"p3", "Label6", "3", 512, 358}};
+constexpr BoxSpec kBoxes[] = {
+    {"p1", "Label3", "0", 8, 32, "Picture 0: the source picture, stretched into the move frame"},
+    {"p2", "Label4", "1", 512, 32, "Picture 1: picture 0 mirrored left to right"},
+    {"p4", "Label5", "2", 8, 358, "Picture 2: picture 0 mirrored top to bottom"},
+    {"p3", "Label6", "3", 512, 358, "Picture 3: picture 0 turned half a turn"}};
 
 void set_text_colour(QWidget* w, Colour c) {
   QPalette pal = w->palette();
@@ -76,16 +92,19 @@ void EffectsWindow::build_controls() {
     button->setObjectName(QStringLiteral("Command%1").arg(b.number));
     button->setGeometry(b.x, 0, b.width, 33);
     if (b.face) set_button_face(button, b.face);
+    button->setToolTip(QString::fromLatin1(b.tip));
     buttons_[std::size_t(b.number - 1)] = button;
   }
   text1_ = new QLineEdit(QStringLiteral("1"), this);
   text1_->setObjectName(QStringLiteral("Text1"));
   text1_->setGeometry(984, 0, 33, 33);
+  text1_->setToolTip(QStringLiteral("How many times the texture buttons tile"));
 
   for (std::size_t i = 0; i < 4; ++i) {
     const BoxSpec& s = kBoxes[i];
     auto* box = new PictureBox(QString::fromLatin1(s.name), &results_[i], this);
     box->move(s.x, s.y);
+    box->setToolTip(QString::fromLatin1(s.tip));
     box->refresh();
     boxes_[i] = box;
     // Children of a box are placed in its drawing area, inside the one-pixel border.

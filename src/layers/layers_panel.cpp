@@ -30,6 +30,7 @@ LayersPanel::LayersPanel(Commands& commands)
   QStringList items;
   for (int k = 1; k <= LayerStack::kSlots; ++k) items << QStringLiteral("layuer %1").arg(k);
   fill_combo(layer_c_, items);
+  layer_c_->setToolTip(QStringLiteral("The target layer, which the tools draw into"));
   connect(layer_c_, &QComboBox::currentIndexChanged, this,
           [this](int index) { commands_.set_target_index(index); });
   connect(&commands_.tool_state(), &ToolState::changed, this, [this](ToolField what) {
@@ -70,12 +71,15 @@ void LayersPanel::build_row(int k) {
   row.preview = new QCheckBox(QStringLiteral("preview"), this);
   row.preview->setObjectName(QStringLiteral("Check%1").arg(k));
   row.preview->setGeometry(64, 24 + dy, k == 1 ? 81 : 57, 17);
+  row.preview->setToolTip(QStringLiteral("Show layer %1 on the canvas").arg(k));
   connect(row.preview, &QCheckBox::toggled, this,
           [this, k](bool on) { document_.set_shown(k, on); });
 
   row.transparent = new QCheckBox(QStringLiteral("Transparent"), this);
   row.transparent->setObjectName(QStringLiteral("Check%1").arg(k + 5));
   row.transparent->setGeometry(64, 48 + dy, k == 2 ? 89 : 81, 17);
+  row.transparent->setToolTip(QStringLiteral(
+      "Make the layer's pixels of its key colour see-through, instead of blending by opacity"));
   QPalette pal = row.transparent->palette();
   pal.setColor(QPalette::WindowText, QColor::fromRgb(resolve(0x0000C000)));
   row.transparent->setPalette(pal);
@@ -85,6 +89,8 @@ void LayersPanel::build_row(int k) {
   row.key = new ColourButton(QStringLiteral("Command%1").arg(20 + k), QString(),
                              document_.slot(k).key, this);
   row.key->setGeometry(120, 64 + dy, 17, 17);
+  row.key->setToolTip(QStringLiteral("Key colour: the colour \"Transparent\" makes see-through; "
+                                     "click to choose it"));
   row.key->hide();  // shown while "Transparent" is on
   connect(row.key, &QPushButton::clicked, this, [this, k] { pick_key_colour(k); });
 
@@ -107,16 +113,20 @@ void LayersPanel::build_row(int k) {
   row.open = new QPushButton(QStringLiteral("open"), this);
   row.open->setObjectName(QStringLiteral("Command%1").arg(5 + k));
   row.open->setGeometry(8, 64 + dy, 41, 17);
+  row.open->setToolTip(QStringLiteral("Open a picture into layer %1, stretched over it").arg(k));
   connect(row.open, &QPushButton::clicked, this, [this, k] { open_picture(k); });
 
   row.clean = new ColourButton(QStringLiteral("Command%1").arg(10 + k), QStringLiteral("clean"),
                                0x008080FF, this);
   row.clean->setGeometry(48, 64 + dy, 41, 17);
+  row.clean->setToolTip(QStringLiteral(
+      "Restore the picture last opened into this layer (blank when there is none)"));
   connect(row.clean, &QPushButton::clicked, this, [this, k] { clean_layer(k); });
 
   row.blank = new ColourButton(QStringLiteral("Command%1").arg(15 + k), QStringLiteral("new"),
                                kCaptionText, this);
   row.blank->setGeometry(88, 64 + dy, 33, 17);
+  row.blank->setToolTip(QStringLiteral("Blank this layer"));
   connect(row.blank, &QPushButton::clicked, this, [this, k] { new_layer(k); });
 }
 

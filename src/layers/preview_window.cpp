@@ -44,6 +44,11 @@ PreviewWindow::PreviewWindow(Commands& commands)
   layer_c_->setFont(f);
   command3_ = make_button(QStringLiteral("Command3"), QStringLiteral("cancel"), this,
                           QRect(248, 8, 73, 25), 0x008080FFu);
+  command1_->setToolTip(QStringLiteral("Save this picture as a file"));
+  command2_->setToolTip(QStringLiteral("Put this picture into the layer chosen beside, "
+                                       "stretched over it, and close"));
+  layer_c_->setToolTip(QStringLiteral("The layer \"apply to layer >\" puts the picture into"));
+  command3_->setToolTip(QStringLiteral("Close without changing any layer"));
   picture_view_ = new QScrollArea(this);
   picture_view_->setObjectName(QStringLiteral("picture_view"));
   picture_view_->setFrameShape(QFrame::NoFrame);

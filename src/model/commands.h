@@ -4,6 +4,7 @@
 // no window reaches into another window's controls.
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include "model/document.h"
 #include "model/tool_id.h"
@@ -17,6 +18,10 @@ class Surface;
 
 // The side windows that open on demand.
 enum class SideWindow { text_settings, brush, effects, preview };
+
+// How a file of File > Open recent opens again: as the layers of the picture, or as its
+// background.
+enum class RecentKind { layers, background };
 
 class Commands {
  public:
@@ -87,6 +92,8 @@ class Commands {
   virtual CommonDialog& picture_dialog() = 0;
   // The palette's "clean": blanks the picture and asks for the new picture's size.
   virtual void start_new_picture() = 0;
+  // A file just opened or saved, for File > Open recent to open again as `kind`.
+  virtual void remember_file(const QString& path, RecentKind kind) = 0;
 };
 
 }  // namespace zorvek

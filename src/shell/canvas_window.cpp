@@ -41,15 +41,19 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   x_y_->setObjectName(QStringLiteral("x_y"));
   x_y_->setGeometry(8, 200, 193, 17);
   x_y_->setAttribute(Qt::WA_TranslucentBackground);
+  x_y_->setToolTip(QStringLiteral("The pointer's place in the target layer"));
 
   layer_c_ = new QComboBox(this);
   layer_c_->setObjectName(QStringLiteral("layer_c"));
   layer_c_->setGeometry(136, 384, 153, layer_c_->sizeHint().height());
   fill_combo(layer_c_, layer_items());
+  layer_c_->setToolTip(QStringLiteral("The target layer, which the tools draw into"));
 
   resize_ = new QCheckBox(QStringLiteral("resize layers"), this);
   resize_->setObjectName(QStringLiteral("resize"));
   resize_->setGeometry(288, 384, 81, 25);
+  resize_->setToolTip(QStringLiteral(
+      "Show the target layer's frame, to drag the layer and resize it by its black corner"));
 
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     auto* frame = new PointerLabel(QStringLiteral("layerbord_%1").arg(k), paint_bord_->client());
@@ -58,6 +62,7 @@ CanvasWindow::CanvasWindow(Workspace& ws)
     frame->setLineWidth(1);
     frame->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     frame->setCursor(Qt::SizeAllCursor);
+    frame->setToolTip(QStringLiteral("Drag to move layer %1; double-click to stop").arg(k));
     frame->hide();
     frames_[std::size_t(k - 1)] = frame;
 
@@ -67,6 +72,7 @@ CanvasWindow::CanvasWindow(Workspace& ws)
     pal.setColor(QPalette::Window, Qt::black);
     handle->setPalette(pal);
     handle->setCursor(Qt::SizeFDiagCursor);
+    handle->setToolTip(QStringLiteral("Drag to resize layer %1").arg(k));
     handle->resize(9, 9);
     handle->hide();
     handles_[std::size_t(k - 1)] = handle;
@@ -81,6 +87,7 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   handle_palette.setColor(QPalette::Window, Qt::black);
   label2_->setPalette(handle_palette);
   label2_->setCursor(Qt::SizeFDiagCursor);
+  label2_->setToolTip(QStringLiteral("Drag to resize the text box"));
   label2_->resize(9, 9);
   label2_->hide();
   place_text_box();
@@ -95,6 +102,7 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   copy_handle_palette.setColor(QPalette::Window, Qt::black);
   copy_resize_->setPalette(copy_handle_palette);
   copy_resize_->setCursor(Qt::SizeFDiagCursor);
+  copy_resize_->setToolTip(QStringLiteral("Drag to resize the copy frame"));
   copy_resize_->resize(9, 9);
   copy_resize_->hide();
   place_copy_frame();

@@ -15,6 +15,8 @@ namespace zorvek {
 MainWindow::MainWindow() {
   setObjectName(QStringLiteral("mine_mdi"));
   setWindowTitle(QStringLiteral("Zorvek :"));
+  // A control's tip shows on hover also while another program has the keyboard.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   resize(600, 424);
   // The menu bar sits in the central widget above the area, not as the main window's own:
   // there a maximized child window would lose its caption and buttons to it.

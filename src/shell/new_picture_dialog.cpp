@@ -51,16 +51,23 @@ NewPictureDialog::NewPictureDialog(Workspace& ws)
                        QRect(8, 8, 41, 25));
   text3_ = make_text(QStringLiteral("Text3"), this, QRect(48, 8, 193, 25));
   text3_->setText(QStringLiteral("new project"));
+  text3_->setToolTip(QStringLiteral("The picture's name, shown in the canvas window's caption"));
   make_label(QStringLiteral("Label1"), QStringLiteral("width :"), this,
                        QRect(8, 48, 33, 25));
   text1_ = make_text(QStringLiteral("Text1"), this, QRect(48, 40, 105, 25));
+  text1_->setToolTip(QStringLiteral("Width of the canvas window in pixels; the canvas is 8 "
+                                    "narrower"));
   make_label(QStringLiteral("Label2"), QStringLiteral("height :"), this,
                        QRect(8, 80, 41, 25));
   text2_ = make_text(QStringLiteral("Text2"), this, QRect(48, 72, 105, 25));
+  text2_->setToolTip(QStringLiteral("Height of the canvas window in pixels; the canvas is 40 "
+                                    "lower"));
   command1_ = make_button(QStringLiteral("Command1"), QStringLiteral("back color"), this,
                           QRect(160, 40, 81, 25));
   shape1_ = new ColourSample(QStringLiteral("Shape1"), kWindowBackground, this);
   shape1_->setGeometry(256, 8, 177, 129);
+  command1_->setToolTip(QStringLiteral("Choose the colour of the new canvas"));
+  shape1_->setToolTip(QStringLiteral("The colour of the new canvas"));
   command2_ = make_button(QStringLiteral("Command2"), QStringLiteral("OK"), this,
                           QRect(8, 104, 57, 33));
   cancel_ = make_button(QStringLiteral("cancel"), QStringLiteral("Cancel"), this,

@@ -306,4 +306,8 @@ void Workspace::start_new_picture() {
   zorvek::start_new_picture(*this);
 }
 
+void Workspace::remember_file(const QString& path, RecentKind kind) {
+  recent_files_->add(path, kind);
+}
+
 }  // namespace zorvek

@@ -107,6 +107,7 @@ class Workspace : public QObject, public Commands {
   void show_preview() override;
   CommonDialog& picture_dialog() override { return picture_dialog_; }
   void start_new_picture() override;
+  void remember_file(const QString& path, RecentKind kind) override;
 
   // Shorthands of the tool state for the shell and tests.
   int target_index() const { return tool_state_.target_index(); }

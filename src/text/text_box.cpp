@@ -10,6 +10,8 @@ TextBox::TextBox(QWidget* parent) : PointerLabel(QStringLiteral("Label1"), paren
   setText(QStringLiteral("text"));
   setCursor(Qt::SizeAllCursor);
   setAttribute(Qt::WA_TranslucentBackground);
+  setToolTip(QStringLiteral("Drag to place the text; double-click to draw it into the target "
+                            "layer"));
 }
 
 TextBox::~TextBox() = default;

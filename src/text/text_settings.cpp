@@ -79,14 +79,17 @@ void TextWindow::build_controls() {
   set_text_->setFont(editor_qfont(editor_font_));
   text_ = QStringLiteral("Text\r\n");
   set_text_->setPlainText(text_);
+  set_text_->setToolTip(QStringLiteral("The text to draw; the box on the canvas shows it"));
 
   frame1_ = new QGroupBox(QStringLiteral("text properties :"), this);
   frame1_->setObjectName(QStringLiteral("Frame1"));
   frame1_->setGeometry(8, 224, 409, 65);
   font_size_ = make_field(QStringLiteral("font_size"), QStringLiteral("20"), frame1_, 8, 16);
+  font_size_->setToolTip(QStringLiteral("Font size in points"));
   combo1_ = new QComboBox(frame1_);
   combo1_->setObjectName(QStringLiteral("Combo1"));
   combo1_->setGeometry(56, 16, 89, 21);
+  combo1_->setToolTip(QStringLiteral("Line alignment: left, right or centred"));
   fill_combo(combo1_, {QStringLiteral("left to right"), QStringLiteral("right to left"),
                        QStringLiteral("center")});
   font_name_ = new QComboBox(frame1_);
@@ -94,16 +97,24 @@ void TextWindow::build_controls() {
   font_name_->setEditable(true);
   font_name_->setInsertPolicy(QComboBox::NoInsert);
   font_name_->setGeometry(152, 16, 249, 21);
+  font_name_->setToolTip(QStringLiteral("Font"));
   bold_ = make_check(QStringLiteral("blod"), QStringLiteral("Blod"), frame1_, 8, 40, 49);
+  bold_->setToolTip(QStringLiteral("Bold"));
   italic_ =
       make_check(QStringLiteral("blod_italic"), QStringLiteral(" Italic"), frame1_, 56, 40, 57);
+  italic_->setToolTip(QStringLiteral("Italic"));
   hollow_ = make_check(QStringLiteral("hollow"), QStringLiteral("hollow :"), frame1_, 152, 40, 57);
+  hollow_->setToolTip(QStringLiteral("Draw only the outlines of the letters"));
   text3_ = make_field(QStringLiteral("Text3"), QStringLiteral("10"), frame1_, 216, 40);
+  text3_->setToolTip(QStringLiteral("Width of the outlines (the pen size)"));
   fill_mode_ =
       make_check(QStringLiteral("fill_mode"), QStringLiteral("Fill"), frame1_, 320, 40, 33);
   command1_ = new QPushButton(QStringLiteral(" "), frame1_);
   command1_->setObjectName(QStringLiteral("Command1"));
   command1_->setGeometry(360, 40, 41, 17);
+  fill_mode_->setToolTip(QStringLiteral("Fill the hollow letters with the colour beside"));
+  command1_->setToolTip(QStringLiteral("The colour the hollow letters are filled with; click to "
+                                       "choose"));
   set_fill_colour(kInitialFill);
 
   frame2_ = new QGroupBox(QStringLiteral("draw properties :"), this);
@@ -115,10 +126,19 @@ void TextWindow::build_controls() {
       make_option(QStringLiteral("shadow_o"), QStringLiteral("shadow text"), frame2_, 72, 81);
   text_2d_ = make_option(QStringLiteral("text_2d"), QStringLiteral("2d text"), frame2_, 160, 57);
   text_2d_->setChecked(true);
+  text_3d_->setToolTip(QStringLiteral("Letters with depth in the back colour, drawn out along X "
+                                      "and Y"));
+  shadow_o_->setToolTip(QStringLiteral("Letters over a shadow in the back colour, offset by X and "
+                                       "Y"));
+  text_2d_->setToolTip(QStringLiteral("Plain letters"));
   label8_ = make_label(QStringLiteral("Label8"), QStringLiteral("X :"), frame2_, 240);
   text1_ = make_field(QStringLiteral("Text1"), QStringLiteral("5"), frame2_, 256, 16);
+  text1_->setToolTip(QStringLiteral("Sideways offset between the letters and their shadow or "
+                                    "depth, in pixels"));
   label9_ = make_label(QStringLiteral("Label9"), QStringLiteral("Y:"), frame2_, 328);
   text2_ = make_field(QStringLiteral("Text2"), QStringLiteral("10"), frame2_, 344, 16);
+  text2_->setToolTip(QStringLiteral("Up-down offset between the letters and their shadow or depth, "
+                                    "in pixels"));
 }
 
 void TextWindow::connect_handlers() {

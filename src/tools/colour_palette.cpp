@@ -31,6 +31,7 @@ ColourPalette::ColourPalette(Commands& commands)
     b->setObjectName(QStringLiteral("Option%1").arg(n));
     b->setText(QStringLiteral(" "));
     b->setCheckable(true);
+    b->setToolTip(QStringLiteral("Paint in this colour (it becomes the fore colour)"));
     const int r = (n - 1) / 8;
     const int c = (n - 1) % 8;
     b->setGeometry(8 + 16 * c, 8 + 16 * r, 17, 17);

@@ -68,6 +68,8 @@ BrushWindow::BrushWindow(Commands& commands)
 void BrushWindow::build_controls() {
   picture2_ = new PictureBox(QStringLiteral("Picture2"), &preview_, this);
   picture2_->move(8, 8);
+  picture2_->setToolTip(QStringLiteral("The brush as it paints: black parts leave the layer as it "
+                                       "is"));
   picture2_->refresh();
 
   static const std::array<const char*, 3> kSliderNames = {"red", "green", "blue"};
@@ -79,6 +81,8 @@ void BrushWindow::build_controls() {
     s->setSingleStep(1);
     s->setPageStep(5);
     s->setValue(0);
+    s->setToolTip(QStringLiteral("Tint: how much %1 the brush paints with")
+                      .arg(QLatin1String(kSliderNames[i])));
     sliders_[i] = s;
 
     QLineEdit* t = make_text(QStringLiteral("Text%1").arg(i + 1), QStringLiteral("0"), this,
@@ -86,24 +90,29 @@ void BrushWindow::build_controls() {
     QPalette pal = t->palette();
     pal.setColor(QPalette::Text, QColor::fromRgb(resolve(kTextColour[i])));
     t->setPalette(pal);
+    t->setToolTip(QStringLiteral("Tint: %1, 0 to 255").arg(QLatin1String(kSliderNames[i])));
     texts_[i] = t;
   }
 
   command2_ = new QPushButton(QStringLiteral("open brush"), this);
   command2_->setObjectName(QStringLiteral("Command2"));
   command2_->setGeometry(8, 88, 81, 25);
+  command2_->setToolTip(QStringLiteral("Open a picture to paint with"));
 
   label1_ = make_label(QStringLiteral("Label1"), QStringLiteral("width :"), this,
                        QRect(96, 88, 41, 17));
   texts_[3] = make_text(QStringLiteral("Text4"), QStringLiteral("100"), this,
                         QRect(128, 88, 49, 19));
+  texts_[3]->setToolTip(QStringLiteral("Brush width, in pixels of the layer"));
   check1_ = new QCheckBox(QStringLiteral("lock"), this);
   check1_->setObjectName(QStringLiteral("Check1"));
   check1_->setGeometry(192, 88, 41, 17);
+  check1_->setToolTip(QStringLiteral("Keep the height equal to the width"));
   label2_ = make_label(QStringLiteral("Label2"), QStringLiteral("height :"), this,
                        QRect(240, 88, 41, 17));
   texts_[4] = make_text(QStringLiteral("Text5"), QStringLiteral("100"), this,
                         QRect(280, 88, 57, 19));
+  texts_[4]->setToolTip(QStringLiteral("Brush height, in pixels of the layer"));
 }
 
 void BrushWindow::connect_handlers() {

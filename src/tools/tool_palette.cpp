@@ -45,6 +45,30 @@ QGroupBox* make_frame(const QString& name, const QString& title, QWidget* parent
   return place_control<QGroupBox>(parent, name, QRect(x, y, width, height), title);
 }
 
+// What each mix mode does to a pixel, pen colour over the picture's colour, bit by bit.
+QString mode_name(int mode) {
+  static const char* const kNames[16] = {
+      "black",
+      "inverse of pen OR picture",
+      "picture AND inverse pen",
+      "inverse pen colour",
+      "pen AND inverse picture",
+      "invert the picture",
+      "pen XOR picture",
+      "inverse of pen AND picture",
+      "pen AND picture",
+      "inverse of pen XOR picture",
+      "no change",
+      "picture OR inverse pen",
+      "pen colour (plain drawing)",
+      "pen OR inverse picture",
+      "pen OR picture",
+      "white",
+  };
+  if (mode < 1 || mode > 16) return QString();
+  return QStringLiteral("%1: %2").arg(mode).arg(QLatin1String(kNames[mode - 1]));
+}
+
 }  // namespace
 
 ToolPalette::ToolPalette(Commands& commands)
@@ -72,6 +96,11 @@ void ToolPalette::build_tools_frame() {
   connect(save_, &QToolButton::clicked, this, [this] { save_canvas(); });
   clean_ = make_picture_button(QStringLiteral("clean"), tools_frame_, 72, kButtonSize);
   connect(clean_, &QToolButton::clicked, this, [this] { commands_.start_new_picture(); });
+  open_->setToolTip(QStringLiteral("Open a picture as the background (Ctrl+O)"));
+  save_->setToolTip(QStringLiteral("Export the canvas as one flat picture (Ctrl+E); "
+                                   "File > Save layers as… keeps the layers"));
+  clean_->setToolTip(QStringLiteral("New picture: clear the canvas and every layer and "
+                                    "choose a size (Ctrl+N)"));
 
   tool_group_ = new QButtonGroup(this);
   tool_group_->setObjectName(QStringLiteral("tool_group"));
@@ -79,6 +108,7 @@ void ToolPalette::build_tools_frame() {
   for (const ToolEntry& e : tool_table()) {
     QToolButton* b = make_picture_button(e.name, tools_frame_, e.x, e.width);
     b->setCheckable(true);
+    b->setToolTip(e.tip);
     tool_group_->addButton(b, int(e.tool));
     tools_[std::size_t(e.tool)] = b;
   }
@@ -86,7 +116,6 @@ void ToolPalette::build_tools_frame() {
   copy->setIcon(QIcon());
   copy->setText(QStringLiteral("copy"));
   copy->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  tool(Tool::move)->setToolTip(QStringLiteral("resize & move  layer"));
   tool(Tool::pencil)->setChecked(true);
 }
 
@@ -96,9 +125,11 @@ void ToolPalette::build_brush_frame() {
   labels_[1] = make_label(QStringLiteral("Label2"), QStringLiteral("Mode :"), brush_frame_, 8,
                           16, 65);
   mode_ = make_combo(QStringLiteral("mode"), false, brush_frame_, 8, 32, 73);
+  show_mode_tip();
   labels_[0] = make_label(QStringLiteral("Label1"), QStringLiteral("Brush Size :"),
                           brush_frame_, 88, 16, 64);
   size_ = make_combo(QStringLiteral("size"), true, brush_frame_, 80, 32, 65);
+  size_->setToolTip(QStringLiteral("Pen size: lines are this many pixels wide, plus one"));
 }
 
 void ToolPalette::build_properties_frame() {
@@ -107,19 +138,27 @@ void ToolPalette::build_properties_frame() {
   properties_frame_ = f;
   labels_[2] = make_label(QStringLiteral("Label3"), QStringLiteral("Radius :"), f, 168, 8, 40);
   radius_ = make_combo(QStringLiteral("radius"), true, f, 208, 8, 57);
+  radius_->setToolTip(QStringLiteral("Circle radius, in pixels of the layer"));
   labels_[3] = make_label(QStringLiteral("Label4"), QStringLiteral("Width :"), f, 168, 8, 40);
   width_c_ = make_combo(QStringLiteral("width_c"), true, f, 208, 8, 57);
+  width_c_->setToolTip(QStringLiteral("Half the width of the box or ellipse, in pixels of the "
+                                      "layer"));
   labels_[4] = make_label(QStringLiteral("Label5"), QStringLiteral("Height :"), f, 272, 8, 40);
   height_c_ = make_combo(QStringLiteral("height_c"), true, f, 312, 8, 57);
+  height_c_->setToolTip(QStringLiteral("Half the height of the box or ellipse, in pixels of the "
+                                       "layer"));
   fill_ = new QCheckBox(QStringLiteral("Fill mode"), f);
   fill_->setObjectName(QStringLiteral("Fill"));
   fill_->setGeometry(376, 8, 73, kLabelHeight);
+  fill_->setToolTip(QStringLiteral("Fill boxes and ellipses with the fore colour"));
   labels_[5] = make_label(QStringLiteral("Label6"), QStringLiteral("size :"), f, 176, 8, 32);
   size_s_ = make_combo(QStringLiteral("size_s"), false, f, 208, 8, 57);
+  size_s_->setToolTip(QStringLiteral("Size of the spray's dots"));
   labels_[6] = make_label(QStringLiteral("Label7"), QStringLiteral("click to select color :"),
                           f, 160, 8, 104);
   getcolor_ = new ColourSample(QStringLiteral("getcolor"), state_.picked(), f);
   getcolor_->setGeometry(264, 8, 49, 17);
+  getcolor_->setToolTip(QStringLiteral("The colour picked last"));
 }
 
 void ToolPalette::build_color_frame() {
@@ -137,6 +176,11 @@ void ToolPalette::build_color_frame() {
   color_back_ = new ColourSample(QStringLiteral("color_back"), state_.back(), color_);
   color_back_->setGeometry(184, 16, 25, 25);
   command3_ = button(QStringLiteral("Command3"), QStringLiteral("@"), 208, 25);
+  command1_->setToolTip(QStringLiteral("Choose the fore colour, which the tools paint with"));
+  color_for_->setToolTip(QStringLiteral("Fore colour"));
+  command2_->setToolTip(QStringLiteral("Choose the back colour, the shadow and depth of text"));
+  color_back_->setToolTip(QStringLiteral("Back colour"));
+  command3_->setToolTip(QStringLiteral("Swap the fore and back colours"));
   // The user's clicks only.
   connect(command1_, &QPushButton::clicked, this, [this] { pick_fore_colour(); });
   connect(command2_, &QPushButton::clicked, this, [this] { pick_back_colour(); });
@@ -178,6 +222,7 @@ bool ToolPalette::open_background_file(const QString& name) {
   commands_.refresh_canvas();
   // Layer 1 lets the background show through.
   document.set_opacity(1, 170);
+  commands_.remember_file(name, RecentKind::background);
   return true;
 }
 
@@ -186,6 +231,7 @@ bool ToolPalette::save_canvas() {
   if (!save_with_dialog(commands_.picture_dialog(), commands_.stack().canvas.image()))
     return false;
   commands_.document().history().mark_saved();
+  commands_.remember_file(commands_.picture_dialog().file_name, RecentKind::background);
   return true;
 }
 
@@ -200,6 +246,7 @@ void ToolPalette::load() {
   fill_combo(size_, number_items(1, 500));
   fill_combo(radius_, number_items(1, 500));
   fill_combo(mode_, number_items(1, 16));
+  for (int i = 0; i < mode_->count(); ++i) mode_->setItemData(i, mode_name(i + 1), Qt::ToolTipRole);
   fill_combo(width_c_, number_items(1, 500));
   fill_combo(height_c_, number_items(1, 500));
   fill_combo(size_s_, number_items(1, 10));
@@ -254,6 +301,7 @@ void ToolPalette::show_tool_state(ToolField what) {
         c->setCurrentText(text);
     };
     show_text(mode_, p.mode);
+    show_mode_tip();
     show_text(size_, p.size);
     show_text(radius_, p.radius);
     show_text(width_c_, p.width);
@@ -264,6 +312,13 @@ void ToolPalette::show_tool_state(ToolField what) {
       fill_->setChecked(p.fill);
     }
   }
+}
+
+void ToolPalette::show_mode_tip() {
+  QString tip = QStringLiteral("Mix mode: how the pen's colour combines with the picture");
+  if (mode_->currentIndex() >= 0)
+    tip += QStringLiteral("\nNow ") + mode_name(mode_->currentIndex() + 1);
+  mode_->setToolTip(tip);
 }
 
 QToolButton* ToolPalette::tool(const QString& name) const {

@@ -108,6 +108,8 @@ class ToolPalette : public Form {
   // The fields as the tool state holds them, and the tool state as the controls show it.
   void pen_fields_edited();
   void show_tool_state(ToolField what);
+  // The mix mode list's tip names the mode chosen; each item's tip names its mode.
+  void show_mode_tip();
 
   Commands& commands_;
   ToolState& state_;

@@ -1,8 +1,8 @@
 #pragma once
 // The tools of the tool palette, one entry each in the palette's order: its control name
 // (also its icon's), its place in the "Tools :" frame, the property fields it shows, whether
-// choosing it ends frame-edit mode, and what it does on the canvas. Adding a tool is an
-// entry here, a value of Tool and, where it draws, a ToolAction.
+// choosing it ends frame-edit mode, what it does on the canvas and its button's tool tip.
+// Adding a tool is an entry here, a value of Tool and, where it draws, a ToolAction.
 #include <QString>
 #include <array>
 #include <optional>
@@ -32,6 +32,8 @@ struct ToolEntry {
   // What a press-to-release on the canvas is called as a step of the history ("Undo
   // stroke"); empty for tools that change no picture.
   QString step;
+  // The button's tool tip: what the tool does, in plain words.
+  QString tip;
 };
 
 const std::array<ToolEntry, kToolCount>& tool_table();

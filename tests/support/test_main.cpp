@@ -1,6 +1,8 @@
 // Shared main of the window test binaries: a QApplication on the offscreen platform with
 // the program's pinned fonts, so layouts and text pixels are the same on every machine.
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "platform/picture_file.h"
@@ -9,6 +11,11 @@
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // What the program keeps between runs (the recent files) goes to a folder of this run,
+  // never to the user's settings.
+  QTemporaryDir settings;
+  if (!settings.isValid()) return 2;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   zorvek::set_picture_allocation_limit();
   zorvek::set_picture_reader(QStringLiteral(ZORVEK_TEST_PICTURE_READER));
   QApplication::setFont(zorvek::program_font());
