@@ -160,6 +160,10 @@ void CanvasWindow::show_tool_state(ToolField what) {
     case ToolField::copy_frame:
       place_copy_frame();
       break;
+    case ToolField::held_copy:
+      copy_save_->refresh();
+      copy_overlay_->preview(state_.copy_holder());
+      break;
     default:
       break;
   }
@@ -410,9 +414,7 @@ void CanvasWindow::connect_copy_frame() {
 void CanvasWindow::copy_command() {
   if (const int k = state_.target_slot())
     copy_region(ws_.stack().slot(k).bitmap, state_.copy_frame(), state_.copy_holder());
-  state_.held_copy_changed();
-  copy_save_->refresh();
-  copy_overlay_->preview(state_.copy_holder());
+  state_.held_copy_changed();  // the holder and the preview follow
   ws_.compose();
 }
 
