@@ -8,6 +8,7 @@
 
 #include "copy/copy_picture.h"
 #include "layers/moving.h"
+#include "layers/layers_panel.h"
 #include "platform/picture_decode.h"
 #include "platform/picture_file.h"
 #include "shell/workspace.h"
@@ -68,6 +69,13 @@ void ClipboardCommands::paste() {
   state.set_copy_frame(frame, handle);
   state.held_copy_changed();
   ws_.select_tool(Tool::copy);
+}
+
+bool ClipboardCommands::open_into_layer(int k, const QString& path) {
+  if (k < 1 || k > LayerStack::kSlots) return false;
+  // A drag of the pointer whose release never came does not take the open into its step.
+  ws_.end_gesture();
+  return ws_.layers().get()->open_picture_file(k, path);
 }
 
 }  // namespace zorvek

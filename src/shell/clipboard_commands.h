@@ -1,7 +1,8 @@
 #pragma once
-// The system clipboard. Edit > Copy puts the copy frame's region of the target layer on
-// the clipboard; Edit > Paste makes the clipboard's picture the held copy, at its own
-// size, and puts the copy frame over it.
+// The system clipboard and files dropped on the program. Edit > Copy puts the copy
+// frame's region of the target layer on the clipboard; Edit > Paste makes the
+// clipboard's picture the held copy, at its own size, and puts the copy frame over it. A
+// picture file dropped on the canvas opens into the target layer.
 #include <QImage>
 #include <QString>
 
@@ -24,6 +25,8 @@ class ClipboardCommands {
   // The picture the clipboard holds, null when none. Another program's picture comes
   // encoded and is decoded by the picture reader, as a file would be.
   static QImage clipboard_picture();
+  // The picture file `path` opened into layer k (1..5) as the layer's "open" does.
+  bool open_into_layer(int k, const QString& path);
 
  private:
   Workspace& ws_;
