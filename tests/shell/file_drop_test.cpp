@@ -270,6 +270,13 @@ TEST_F(FileDropTest, TheFirstLocalFileIsTheOneOpenedAndAlwaysAsACopy) {
                   .dropped);
   EXPECT_EQ(layered_, QStringList{layered});
   EXPECT_TRUE(same_snapshot(before, snapshot()));
+
+  // A link that names this machine is a local file too.
+  const QImage expected_second = opened_by_the_row(4, second);
+  EXPECT_TRUE(drag_and_drop(&panel(), row_point(4, {20, 20}),
+                            {QUrl(QStringLiteral("file://localhost") + second)})
+                  .dropped);
+  EXPECT_EQ(slot(4).bitmap.image(), expected_second);
 }
 
 TEST_F(FileDropTest, AFileThatIsNoPictureChangesNothing) {
