@@ -1,10 +1,13 @@
 #include "layers/layers_panel.h"
 
+#include <QDropEvent>
 #include <QFont>
+#include <algorithm>
 
 #include "layers/picture_commands.h"
 #include "platform/blit.h"
 #include "platform/controls.h"
+#include "platform/dropped_files.h"
 #include "platform/picture_file.h"
 
 namespace zorvek {
@@ -15,6 +18,7 @@ LayersPanel::LayersPanel(Commands& commands)
       commands_(commands),
       document_(commands.document()) {
   set_closable(false);
+  setAcceptDrops(true);
 
   layer_c_ = new QComboBox(this);
   layer_c_->setObjectName(QStringLiteral("layer_c"));
@@ -172,16 +176,57 @@ void LayersPanel::draw_source(int k) {
 
 void LayersPanel::open_picture(int k) {
   const QString name = ask_open_name(open_layer_);
-  if (name.isEmpty()) return;
-  QImage picture = load_picture(name);
-  if (picture.isNull()) return;  // a file that is no picture changes nothing
-  if (!document_.begin_replacing_step(QStringLiteral("open layer"), layer_bytes(k))) return;
+  if (!name.isEmpty()) open_picture_file(k, name);
+}
+
+bool LayersPanel::open_picture_file(int k, const QString& path) {
+  QImage picture = load_picture(path);
+  if (picture.isNull()) return false;  // a file that is no picture changes nothing
+  if (!document_.begin_replacing_step(QStringLiteral("open layer"), layer_bytes(k))) return false;
   commands_.stack().slot(k).source = std::move(picture);
   // Not cleared first: where the picture is transparent the layer keeps what it shows.
   draw_source(k);
   document_.set_opacity(k, 255);
   document_.end_step();
   redraw();
+  return true;
+}
+
+int LayersPanel::row_at(QPoint p) {
+  // Row k reaches from its thumbnail's top to the next row's; the last to the bottom.
+  constexpr int kFirstRowTop = 24, kRowHeight = 80;
+  if (p.y() < kFirstRowTop) return 0;
+  return std::min(LayerStack::kSlots, (p.y() - kFirstRowTop) / kRowHeight + 1);
+}
+
+int LayersPanel::drop_row(QDropEvent& event) const {
+  const std::optional<DroppedFile> file = dropped_file(event.mimeData());
+  const int k = row_at(event.position().toPoint());
+  if (!file || file->layered || k == 0 || !take_as_copy(event)) {
+    event.ignore();
+    return 0;
+  }
+  return k;
+}
+
+void LayersPanel::dragEnterEvent(QDragEnterEvent* event) { drop_row(*event); }
+
+void LayersPanel::dragMoveEvent(QDragMoveEvent* event) { drop_row(*event); }
+
+void LayersPanel::dropEvent(QDropEvent* event) {
+  const int k = drop_row(*event);
+  if (k == 0) return;
+  // After the drop has been answered: the read may show its progress, and the step may
+  // ask about memory, neither of which the program that dragged the file should wait on.
+  const QString path = dropped_file(event->mimeData())->path;
+  // A drag of the pointer whose release never came does not take the open into its step.
+  QMetaObject::invokeMethod(
+      this,
+      [this, k, path] {
+        commands_.end_gesture();
+        open_picture_file(k, path);
+      },
+      Qt::QueuedConnection);
 }
 
 std::int64_t LayersPanel::layer_bytes(int k) const {

@@ -2,7 +2,8 @@
 // The layers panel `layers`: one row of controls per layer slot (thumbnail, "preview",
 // "Transparent", key colour, opacity, open / clean / new) and the master target selector
 // `layer_c`. Each control shows its slot's setting in the document and changes it there;
-// the canvas follows every change.
+// the canvas follows every change. A picture file dropped on a row opens into its layer
+// as the row's "open" does.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -46,12 +47,23 @@ class LayersPanel : public Form {
   const Surface& thumbnail_surface(int k) const { return thumbs_[std::size_t(k - 1)]; }
   CommonDialog& color_d() { return color_d_; }
 
+  // "open" of layer k once the file is chosen: the picture in `path` into the layer, one
+  // step. False, changing nothing, when the file is no picture.
+  bool open_picture_file(int k, const QString& path);
+  // The layer slot whose row holds panel point `p`, or 0 above the rows.
+  static int row_at(QPoint p);
+
   // Timer1: copies each layer bitmap that changed since the last tick into its thumbnail.
   void tick1();
   // Timer2: key colour buttons follow "Transparent"; slider tool tips show their value.
   void tick2();
   PollTimer* timer1() const { return timer1_; }
   PollTimer* timer2() const { return timer2_; }
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   struct Row {
@@ -70,6 +82,9 @@ class LayersPanel : public Form {
   void redraw();
   void pick_key_colour(int k);
   void open_picture(int k);  // "open"
+  // The row a drag of `event` would drop a picture on, or 0 when the drag is not taken
+  // here (a layered file is the main window's).
+  int drop_row(QDropEvent& event) const;
   void clean_layer(int k);   // "clean"
   void new_layer(int k);     // "new"
   // What keeping layer k's bitmap for undo takes.

@@ -8,12 +8,13 @@
 
 namespace zorvek {
 
-// The copy holder `copy_save`: a persistent image of fixed size (window background until
-// the first copy) and the picture made from it by the scratch transfer after every copy
-// and paste. Copy stretches the frame's region into the whole image; paste stretches the
-// whole picture into the frame.
+// The copy holder `copy_save`: a persistent image (window background until the first
+// copy) and the picture made from it by the scratch transfer after every copy and paste.
+// The image takes the size of what it holds: a copy takes the frame's region at its own
+// size, a paste from the clipboard the clipboard's picture at its own; before either it
+// has its start size. Paste stretches the whole picture into the frame.
 struct CopyHolder {
-  static constexpr int kWidth = 1028;  // drawing area; the outer size is 1032 x 737
+  static constexpr int kWidth = 1028;  // drawing area at start; the outer size is 1032 x 737
   static constexpr int kHeight = 733;
 
   Surface image{QSize(kWidth, kHeight), BorderKind::sunken, kWindowBackground};
@@ -21,7 +22,7 @@ struct CopyHolder {
   QImage picture;
   // The image's generation when the picture was made from it.
   std::uint64_t picture_generation = 0;
-  // Whether some copy has put layer pixels into the image.
+  // Whether some copy or paste has put pixels into the image.
   bool holds_copy = false;
 };
 

@@ -1,8 +1,11 @@
 #include "shell/canvas_window.h"
 
+#include <QDropEvent>
+
 #include "layers/layers_panel.h"
 #include "platform/busy_cursor.h"
 #include "platform/controls.h"
+#include "platform/dropped_files.h"
 #include "platform/geometry.h"
 #include "platform/numbers.h"
 #include "text/text_box.h"
@@ -36,6 +39,10 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   // canvas (so the undo keys act on what was drawn, and arrows change no selector).
   paint_bord_->setFocusPolicy(Qt::ClickFocus);
   setFocusProxy(paint_bord_);
+  // A picture file dropped on the canvas (or on a frame over it) opens into the target
+  // layer; a layered file goes on to the main window.
+  paint_bord_->setAcceptDrops(true);
+  paint_bord_->installEventFilter(this);
 
   x_y_ = new QLabel(QStringLiteral("............."), this);
   x_y_->setObjectName(QStringLiteral("x_y"));
@@ -167,6 +174,10 @@ void CanvasWindow::show_tool_state(ToolField what) {
       break;
     case ToolField::copy_frame:
       place_copy_frame();
+      break;
+    case ToolField::held_copy:
+      copy_save_->refresh();
+      copy_overlay_->preview(state_.copy_holder());
       break;
     default:
       break;
@@ -418,9 +429,7 @@ void CanvasWindow::connect_copy_frame() {
 void CanvasWindow::copy_command() {
   if (const int k = state_.target_slot())
     copy_region(ws_.stack().slot(k).bitmap, state_.copy_frame(), state_.copy_holder());
-  state_.held_copy_changed();
-  copy_save_->refresh();
-  copy_overlay_->preview(state_.copy_holder());
+  state_.held_copy_changed();  // the holder and the preview follow
   ws_.compose();
 }
 
@@ -441,5 +450,26 @@ void CanvasWindow::toggle_position() {
 }
 
 void CanvasWindow::tick() { pen_settings_tick(ws_); }
+
+bool CanvasWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched != paint_bord_ ||
+      (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+    return Form::eventFilter(watched, event);
+  auto& drop = static_cast<QDropEvent&>(*event);
+  const std::optional<DroppedFile> file = dropped_file(drop.mimeData());
+  const int k = state_.target_slot();
+  if (!file || file->layered || k == 0 || !take_as_copy(drop)) {
+    drop.ignore();
+    return true;
+  }
+  if (type == QEvent::Drop) {
+    // After the drop has been answered, as the layers panel's rows do.
+    QMetaObject::invokeMethod(
+        this, [this, k, path = file->path] { ws_.clipboard().open_into_layer(k, path); },
+        Qt::QueuedConnection);
+  }
+  return true;
+}
 
 }  // namespace zorvek

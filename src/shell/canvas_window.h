@@ -101,6 +101,10 @@ class CanvasWindow : public Form {
   void tick();
   PollTimer* timer1() const { return timer1_; }
 
+ protected:
+  // Drags and drops of files on the canvas.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   // The controls and overlays follow the tool state and the document.
   void show_tool_state(ToolField what);

@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/colour.h"
+#include "platform/dropped_files.h"
 
 namespace zorvek {
 
@@ -44,6 +46,8 @@ MainWindow::MainWindow() {
   area_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   setCentralWidget(central);
   area_->installEventFilter(this);
+  // Drags over every window inside that does not take them come here.
+  setAcceptDrops(true);
   // Logging out asks as closing the window does; a cancel keeps the session going.
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
     if (!manager.allowsInteraction()) return;
@@ -63,6 +67,36 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   QMainWindow::closeEvent(event);
+}
+
+namespace {
+
+// The layered file a drag of `event` brings, taken as a copy; empty when it brings none.
+QString layered_drop(QDropEvent& event, bool wanted) {
+  const std::optional<DroppedFile> file = dropped_file(event.mimeData());
+  if (!wanted || !file || !file->layered || !take_as_copy(event)) {
+    event.ignore();
+    return QString();
+  }
+  return file->path;
+}
+
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  layered_drop(*event, bool(open_layered_));
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  layered_drop(*event, bool(open_layered_));
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QString path = layered_drop(*event, bool(open_layered_));
+  if (path.isEmpty()) return;
+  // The open may ask questions or show messages: not while the dragging program waits.
+  QMetaObject::invokeMethod(
+      this, [this, path] { if (open_layered_) open_layered_(path); }, Qt::QueuedConnection);
 }
 
 }  // namespace zorvek

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QString>
 #include <functional>
 
 class QMdiArea;
@@ -21,6 +22,11 @@ class MainWindow : public QMainWindow {
   // Asked before the window closes (its close button, Alt+F4, the end of the session): the
   // window stays open unless it answers true.
   void set_close_check(std::function<bool()> may_close) { may_close_ = std::move(may_close); }
+  // Opens a layered picture file dropped anywhere in the window (on any window inside it
+  // that does not take the drop itself). Called after the drop has been answered.
+  void set_layered_drop(std::function<void(const QString&)> open) {
+    open_layered_ = std::move(open);
+  }
 
  signals:
   // The client area changed size (the maximized size arrives after show on X11).
@@ -29,6 +35,9 @@ class MainWindow : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   QMdiArea* area_;
@@ -36,6 +45,7 @@ class MainWindow : public QMainWindow {
   QMenu* edit_menu_;
   QMenu* help_menu_;
   std::function<bool()> may_close_;
+  std::function<void(const QString&)> open_layered_;
 };
 
 }  // namespace zorvek

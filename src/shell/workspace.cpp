@@ -58,6 +58,10 @@ Workspace::Workspace() : main_(std::make_unique<MainWindow>()) {
   connect(&document_, &Document::restored, this, [this] { compose(); });
   build_menus();
   main_->set_close_check([this] { return may_quit(); });
+  main_->set_layered_drop([this](const QString& path) {
+    end_gesture();
+    layered_files_.open_file(path);
+  });
   // The maximized size arrives after the window is shown (asynchronously on X11): keep
   // the right-hand column against the right edge of whatever width the area gets.
   // A panel that the user has moved stays where the user put it.

@@ -180,6 +180,17 @@ TEST_F(CopyFrameTest, CopyThenPasteInPlaceChangesNothing) {
   EXPECT_EQ(slot(1).bitmap.image(), before);
 }
 
+TEST_F(CopyFrameTest, TheHolderTakesTheRegionAtItsOwnSize) {
+  drag(handle(), QPoint(4, 4), QPoint(-100, 31));
+  const QRect r = frame_rect();
+  ASSERT_EQ(r, QRect(128, 104, 157, 257));
+  copy();
+  EXPECT_EQ(canvas().copy_holder().image.image(), layer_region(1, r));
+  // The hidden holder control follows its picture's size.
+  EXPECT_EQ(canvas().copy_save()->size(), r.size() + QSize(4, 4));
+  EXPECT_FALSE(canvas().copy_save()->isVisible());
+}
+
 TEST_F(CopyFrameTest, CopyMovePasteDrawsTheRegionAtTheNewPlace) {
   const QRect from = frame_rect();
   const QImage region = layer_region(1, from);

@@ -1,8 +1,9 @@
-// The copy and paste routines on plain surfaces: a copy stretches the frame's rectangle
-// into the fixed holder and a paste stretches it back, so a paste at the place and size
-// of the copy gives back the very pixels; a frame that leaves the layer copies nothing
-// and the earlier copy stays; a paste with nothing copied leaves the layer alone; the
-// preview covers the copy frame's drawing area.
+// The copy and paste routines on plain surfaces: a copy takes the frame's rectangle into
+// the holder at its own size and a paste stretches it back, so a paste at the place and
+// size of the copy gives back the very pixels; a frame that leaves the layer copies
+// nothing and the earlier copy stays; a paste with nothing copied leaves the layer alone;
+// a picture from outside is held at its own size, flattened over white; the preview
+// covers the copy frame's drawing area.
 #include "copy/copy_picture.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ QImage region(const Surface& s, const Frame& f) {
   return s.image().copy(pixel_rect(f.left, f.top, f.width, f.height));
 }
 
-TEST(CopyHolder, IsBlankAtItsFixedSizeUntilTheFirstCopy) {
+TEST(CopyHolder, IsBlankAtItsStartSizeUntilTheFirstCopy) {
   const CopyHolder holder;
   EXPECT_EQ(holder.image.area(), QSize(1028, 733));
   EXPECT_EQ(holder.image.outer_size(), QSize(1032, 737));
@@ -60,6 +61,8 @@ TEST(CopyRegion, PasteAtThePlaceAndSizeOfTheCopyGivesBackThePixels) {
     CopyHolder holder;
     ASSERT_TRUE(copy_region(layer, f, holder));
     EXPECT_TRUE(holder.holds_copy);
+    // The region itself, at its own size.
+    EXPECT_EQ(holder.image.image(), region(layer, f));
     EXPECT_EQ(holder.picture, holder.image.image());
     layer.image_for_write().fill(0xFF123456u);  // the paste must bring the region back
     ASSERT_TRUE(paste_region(layer, f, holder));
@@ -131,6 +134,7 @@ TEST(CopyRegion, AFrameThatLeavesTheLayerCopiesNothingAndTheEarlierCopyStays) {
     ASSERT_TRUE(copy_region(layer, earlier, holder));
     const QImage held = holder.image.image().copy();
     EXPECT_FALSE(copy_region(layer, c.frame, holder));
+    EXPECT_EQ(holder.image.area(), QSize(120, 90));
     EXPECT_EQ(holder.image.image(), held);
     EXPECT_EQ(holder.picture, held);
     // The earlier region is what a paste gives.
@@ -182,30 +186,156 @@ TEST(CopyPreview, CoversTheFramesDrawingArea) {
   EXPECT_EQ(bitmap.image(), red);
 }
 
-TEST(CopyPreview, StretchesTheHolderOverTheDrawingArea) {
-  // The left half of the holder blue, the right half green: the preview splits where
-  // the drawing area plus 4/3 pixel, against the holder's outer width, puts the middle.
+TEST(CopyPreview, StretchesTheHeldPictureOverTheDrawingArea) {
+  // The left half of the holder blue, the right half green: the preview splits where the
+  // drawing area plus 4/3 pixel puts the middle, and the picture reaches the last column
+  // and row, whatever size the holder has.
   Surface layer(kLayerArea, BorderKind::sunken, 0x00FF0000);
   QImage& image = layer.image_for_write();
   for (int y = 0; y < 100; ++y)
     for (int x = 100; x < 200; ++x) image.setPixel(x, y, resolve(0x0000FF00));
-  CopyHolder holder;
-  ASSERT_TRUE(copy_region(layer, {0, 0, 200, 100}, holder));
-  const QSize area(400, 60);
-  Surface bitmap(area, BorderKind::sunken, kWindowBackground);
-  paint_copy_preview(holder, bitmap, area);
-  // Column x samples holder column floor((x + 1/2) * 1032 / 401); 514 is the first green.
-  int first_green = -1;
-  for (int x = 0; x < area.width(); ++x)
-    if (bitmap.image().pixel(x, 30) == resolve(0x0000FF00)) {
-      first_green = x;
-      break;
+  for (const Frame copied : {Frame{0, 0, 200, 100}, Frame{80, 0, 40, 20}}) {
+    SCOPED_TRACE(::testing::PrintToString(copied));
+    CopyHolder holder;
+    ASSERT_TRUE(copy_region(layer, copied, holder));
+    const QSize area(400, 60);
+    Surface bitmap(area, BorderKind::sunken, kWindowBackground);
+    paint_copy_preview(holder, bitmap, area);
+    // Column x samples picture column floor((x + 1/2) * width / 401).
+    int first_green = -1;
+    for (int x = 0; x < area.width(); ++x)
+      if (bitmap.image().pixel(x, 30) == resolve(0x0000FF00)) {
+        first_green = x;
+        break;
+      }
+    EXPECT_EQ(first_green, 200);
+    EXPECT_EQ(bitmap.image().pixel(0, 0), resolve(0x00FF0000));
+    EXPECT_EQ(bitmap.image().pixel(399, 59), resolve(0x0000FF00));
+  }
+}
+
+TEST(HoldPicture, HoldsThePictureAtItsOwnSizeOverWhite) {
+  QImage opaque(300, 2, QImage::Format_RGB32);
+  for (int x = 0; x < 300; ++x) {
+    opaque.setPixel(x, 0, qRgb(x % 256, 7, 200));
+    opaque.setPixel(x, 1, qRgb(1, x % 256, 3));
+  }
+  QImage alpha(3, 1, QImage::Format_ARGB32);
+  alpha.setPixel(0, 0, qRgba(10, 20, 30, 255));  // opaque: kept
+  alpha.setPixel(1, 0, qRgba(0, 0, 0, 0));        // clear: white
+  alpha.setPixel(2, 0, qRgba(0, 100, 255, 128));  // half: (v * 128 + 255 * 127 + 127) / 255
+  QImage flat_alpha(3, 1, QImage::Format_RGB32);
+  flat_alpha.setPixel(0, 0, qRgb(10, 20, 30));
+  flat_alpha.setPixel(1, 0, qRgb(255, 255, 255));
+  flat_alpha.setPixel(2, 0, qRgb(127, 177, 255));
+  QImage indexed(2, 2, QImage::Format_Indexed8);
+  indexed.setColorTable({qRgb(1, 2, 3), qRgb(250, 0, 5)});
+  indexed.fill(0);
+  indexed.setPixel(1, 1, 1);
+  QImage flat_indexed(2, 2, QImage::Format_RGB32);
+  flat_indexed.fill(qRgb(1, 2, 3));
+  flat_indexed.setPixel(1, 1, qRgb(250, 0, 5));
+  const struct {
+    const char* what;
+    QImage picture;
+    QImage held;
+  } cases[] = {
+      {"opaque", opaque, opaque},
+      {"with alpha", alpha, flat_alpha},
+      {"premultiplied", alpha.convertToFormat(QImage::Format_ARGB32_Premultiplied), flat_alpha},
+      {"indexed", indexed, flat_indexed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyHolder holder;
+    ASSERT_TRUE(hold_picture(holder, c.picture));
+    EXPECT_TRUE(holder.holds_copy);
+    EXPECT_EQ(holder.image.image(), c.held);
+    EXPECT_EQ(holder.picture, c.held);
+    EXPECT_EQ(holder.picture_generation, holder.image.generation());
+    // A paste at the picture's size puts it down pixel for pixel.
+    Surface layer = patterned_layer();
+    const Frame f{5, 6, float(c.held.width()), float(c.held.height())};
+    ASSERT_TRUE(paste_region(layer, f, holder));
+    EXPECT_EQ(region(layer, f), c.held);
+  }
+}
+
+TEST(HoldPicture, ARefusedPictureLeavesTheHolderAsItWas) {
+  const struct {
+    const char* what;
+    QImage picture;
+  } cases[] = {
+      {"null", QImage()},
+      {"too wide", QImage(16385, 1, QImage::Format_RGB32)},
+      {"too high", QImage(1, 16385, QImage::Format_ARGB32)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool copied_first : {false, true}) {
+      CopyHolder holder;
+      if (copied_first) {
+        ASSERT_TRUE(copy_region(patterned_layer(), {10, 10, 30, 40}, holder));
+      }
+      const QImage image = holder.image.image().copy();
+      const QImage picture = holder.picture;
+      const std::uint64_t generation = holder.image.generation();
+      EXPECT_FALSE(hold_picture(holder, c.picture));
+      EXPECT_EQ(holder.image.image(), image);
+      EXPECT_EQ(holder.picture, picture);
+      EXPECT_EQ(holder.image.generation(), generation);
+      EXPECT_EQ(holder.holds_copy, copied_first);
     }
-  EXPECT_EQ(first_green, 200);
-  // The source is the holder's outer size, four pixels wider than its picture: in a frame
-  // this wide the last column samples past the picture and keeps the frame's colour.
-  EXPECT_EQ(bitmap.image().pixel(398, 59), resolve(0x0000FF00));
-  EXPECT_EQ(bitmap.image().pixel(399, 59), resolve(kWindowBackground));
+  }
+}
+
+TEST(FrameRegion, IsThePartOfTheFramesRectangleOnTheLayer) {
+  const Surface layer = patterned_layer();
+  const struct {
+    Frame frame;
+    QRect part;  // empty: none
+  } cases[] = {
+      {kCopyFrameStart, {128, 104, 257, 225}},
+      {{128.5f, 104.5f, 257.4f, 224.6f}, {128, 104, 257, 225}},
+      {{-10, -20, 50, 60}, {0, 0, 40, 40}},
+      {{800, 500, 100, 100}, {800, 500, 60, 46}},
+      {{-100, 0, 2000, 2000}, {0, 0, 860, 546}},
+      {{860, 0, 10, 10}, {}},
+      {{-30, 5, 30, 10}, {}},
+      {{10, 10, 0, 10}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.frame));
+    const QImage part = frame_region(layer, c.frame);
+    if (c.part.isEmpty()) {
+      EXPECT_TRUE(part.isNull());
+    } else {
+      EXPECT_EQ(part, layer.image().copy(c.part));
+    }
+  }
+}
+
+TEST(FrameForPicture, TakesThePicturesSizeWhereTheFrameIsMovedInAsFarAsItMust) {
+  const QSize bounds(860, 546);
+  const struct {
+    const char* what;
+    Frame place;
+    QSize picture;
+    Frame frame;
+  } cases[] = {
+      {"fits where it is", kCopyFrameStart, {300, 200}, {128, 104, 300, 200}},
+      {"smaller than the frame", kCopyFrameStart, {7, 3}, {128, 104, 7, 3}},
+      {"fractions rounded", {128.5f, 103.5f, 10, 10}, {50, 50}, {128, 104, 50, 50}},
+      {"past the right and bottom", {700, 500, 20, 20}, {300, 200}, {560, 346, 300, 200}},
+      {"off the left and top", {-50, -3, 257, 225}, {100, 100}, {0, 0, 100, 100}},
+      {"wider than the canvas", {128, 104, 20, 20}, {2000, 100}, {0, 104, 860, 100}},
+      {"larger both ways", {128, 104, 20, 20}, {16384, 9000}, {0, 0, 860, 546}},
+      {"the canvas's size", {1, 1, 20, 20}, {860, 546}, {0, 0, 860, 546}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(frame_for_picture(c.place, c.picture, bounds), c.frame);
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QRubberBand>
@@ -39,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -193,6 +196,7 @@ class SoakDialogs : public testing::ScriptedDialogs {
  public:
   SoakDialogs(Rng& rng, const SoakFiles& files, bool large)
       : rng_(rng), files_(files), large_(large) {}
+  const SoakFiles& files() const { return files_; }
 
   DialogAnswer run(const DialogRequest& request) override {
     if (request.kind != DialogKind::message && pending() == 0) choose(request);
@@ -310,6 +314,7 @@ class Soak {
   void act_resize_main();
   void act_focus();
   void act_undo_redo();
+  void act_clipboard_drop();
   void process_window_events();
 
   // Event helpers.
@@ -961,6 +966,97 @@ void Soak::act_undo_redo() {
   for (int i = 0; i < steps; ++i) (undo ? ws_.undo_action() : ws_.redo_action())->trigger();
 }
 
+// Edit > Copy; Edit > Paste of what another program put on the clipboard (a picture, a
+// text, broken bytes said to be a PNG, or what is there); a file dropped from outside on
+// whatever lies under a point of a window (a picture, a refused file, a layered file's
+// name, a link to another machine), its open running once the drop is answered.
+void Soak::act_clipboard_drop() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const int what = rng_.weighted({25, 40, 35});
+  if (what == 0) {
+    note("copy");
+    ws_.action(QStringLiteral("copy"))->trigger();
+    return;
+  }
+  if (what == 1) {
+    switch (rng_.weighted({50, 15, 15, 20})) {
+      case 0: {
+        QImage image(rng_.range(1, 500), rng_.range(1, 400),
+                     rng_.chance(0.3) ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        image.fill(QColor::fromRgba(QRgb(rng_.below(1 << 30)) << 2 | QRgb(rng_.below(4))));
+        note("clipboard picture " + std::to_string(image.width()) + "x" +
+             std::to_string(image.height()));
+        clipboard->setImage(image);
+        break;
+      }
+      case 1:
+        note("clipboard text");
+        clipboard->setText(random_text());
+        break;
+      case 2: {
+        note("clipboard broken PNG");
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("image/png"),
+                      QByteArray("\x89PNG\r\n\x1a\n", 8) + random_text().toUtf8());
+        clipboard->setMimeData(data);
+        break;
+      }
+      default:
+        note("clipboard as it was");
+        break;
+    }
+    note(", paste");
+    lag_allowed_ = true;
+    ws_.action(QStringLiteral("paste"))->trigger();
+    return;
+  }
+  const SoakFiles& files = dialogs_.files();
+  QUrl url;
+  switch (rng_.weighted({50, 25, 15, 10})) {
+    case 0:
+      url = QUrl::fromLocalFile(files.good.at(rng_.below(int(files.good.size()))));
+      break;
+    case 1:
+      url = QUrl::fromLocalFile(files.refused.at(rng_.below(int(files.refused.size()))));
+      break;
+    case 2:
+      url = QUrl::fromLocalFile(files.good.at(rng_.below(int(files.good.size()))) +
+                                QStringLiteral(".ora"));
+      break;
+    default:
+      url = QUrl(QStringLiteral("file://elsewhere.example.org/picture.png"));
+      break;
+  }
+  std::vector<QWidget*> windows = visible_widgets<QWidget>();
+  if (windows.empty()) return;
+  QWidget* target = rng_.pick(windows);
+  QPoint at = point_in(target).toPoint();
+  while (QWidget* child = target->childAt(at)) {
+    at = child->mapFrom(target, at);
+    target = child;
+  }
+  note("drop " + url.toString().toStdString() + " on " + name_of(target));
+  lag_allowed_ = true;
+  QMimeData data;
+  data.setUrls({url});
+  const Qt::DropActions offered =
+      rng_.chance(0.8) ? Qt::CopyAction | Qt::MoveAction : Qt::DropActions(Qt::MoveAction);
+  QPointer<QWidget> guard(target);
+  QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!guard) return;
+  if (!enter.isAccepted()) {
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(target, &leave);
+    return;
+  }
+  QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  if (!guard) return;
+  QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+}
+
 void Soak::act_resize_main() {
   MainWindow& main = ws_.main_window();
   if (rng_.chance(0.5)) {
@@ -1013,7 +1109,7 @@ void Soak::step() {
       {15, &Soak::act_raw_event},     {2, &Soak::act_close_side_window},
       {2, &Soak::act_window_drag},    {1, &Soak::act_new_picture},
       {1, &Soak::act_resize_main},    {3, &Soak::act_focus},
-      {6, &Soak::act_undo_redo},
+      {6, &Soak::act_undo_redo},      {2, &Soak::act_clipboard_drop},
   };
   std::vector<int> weights;
   for (const auto& a : actions) weights.push_back(a.first);
