@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #endif
 #ifdef Q_OS_LINUX
@@ -42,15 +43,8 @@ namespace {
 // swapped for one) is refused at once.
 bool open_regular(const QString& path, QFile& file) {
 #ifdef Q_OS_UNIX
-  const QByteArray name = QFile::encodeName(path);
-  if (name.isEmpty()) return false;
-  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = open_regular_file(path);
   if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     return false;
@@ -176,10 +170,12 @@ QString picture_reader() {
   return QString();
 }
 
-QImage load_picture(const QString& path) {
+namespace {
+
 #ifdef Q_OS_UNIX
-  QFile file;
-  if (!open_regular(path, file)) return QImage();
+// Decodes the regular file open as `fd` (read from its start) in the picture reader's
+// process; `label` names the read to the PictureWait.
+QImage read_in_reader(int fd, const QString& label) {
   const QString program = picture_reader();
   if (program.isEmpty()) return QImage();
   const PictureReadLimits l = limits();
@@ -196,7 +192,6 @@ QImage load_picture(const QString& path) {
   // In the child, before the reader starts: the opened file becomes its standard input
   // (so it reads the file checked here, not whatever the name leads to by then), the
   // answer file its descriptor 3, and the limits are set. Only async-signal-safe calls.
-  const int fd = file.handle();
   const rlim_t address_space = rlim_t(kReaderProgramBytes + l.decode_bytes);
   const rlim_t cpu_seconds = rlim_t(l.time_ms / 1000 + 2);
   child.setChildProcessModifier([fd, answer, address_space, cpu_seconds] {
@@ -225,9 +220,7 @@ QImage load_picture(const QString& path) {
 #endif
   });
   child.start(QIODevice::ReadOnly);
-  const bool started = child.waitForStarted();
-  file.close();
-  if (!started) {
+  if (!child.waitForStarted()) {
     ::close(answer);
     return QImage();
   }
@@ -240,7 +233,7 @@ QImage load_picture(const QString& path) {
   while (child.state() != QProcess::NotRunning) {
     const qint64 elapsed = clock.elapsed();
     if (elapsed >= l.time_ms || resident_bytes(child.processId()) > resident_limit ||
-        (wait && !wait->keep_waiting(path, elapsed))) {
+        (wait && !wait->keep_waiting(label, elapsed))) {
       stopped = true;
       break;
     }
@@ -256,9 +249,94 @@ QImage load_picture(const QString& path) {
     picture = take_answer(answer);
   ::close(answer);
   return picture;
+}
+#endif
+
+}  // namespace
+
+QImage load_picture(const QString& path) {
+#ifdef Q_OS_UNIX
+  QFile file;
+  if (!open_regular(path, file)) return QImage();
+  return read_in_reader(file.handle(), path);
 #else
   (void)path;
   return QImage();  // the reader process needs a Unix system
+#endif
+}
+
+int open_regular_file(const QString& path) {
+#ifdef Q_OS_UNIX
+  const QByteArray name = QFile::encodeName(path);
+  if (name.isEmpty()) return -1;
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  // Reads wait for the file's data from here on, as for any regular file.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+#else
+  (void)path;
+  return -1;
+#endif
+}
+
+PictureBytes::PictureBytes() {
+#ifdef Q_OS_UNIX
+  fd_ = answer_file();
+#endif
+}
+
+PictureBytes::~PictureBytes() {
+#ifdef Q_OS_UNIX
+  if (fd_ >= 0) ::close(fd_);
+#endif
+}
+
+bool PictureBytes::append(const char* data, qint64 size) {
+#ifdef Q_OS_UNIX
+  while (fd_ >= 0 && !failed_ && size > 0) {
+    const ssize_t n = ::write(fd_, data, size_t(std::min<qint64>(size, qint64(1) << 30)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    data += n;
+    size -= n;
+    size_ += n;
+  }
+  return fd_ >= 0 && !failed_;
+#else
+  (void)data;
+  (void)size;
+  return false;
+#endif
+}
+
+QImage PictureBytes::decode_here(const DecodeBudget& budget) {
+#ifdef Q_OS_UNIX
+  if (fd_ < 0 || failed_) return QImage();
+  QFile file;
+  if (!file.open(fd_, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return QImage();
+  return decode_picture(file, budget);
+#else
+  (void)budget;
+  return QImage();
+#endif
+}
+
+QImage PictureBytes::load(const QString& label) {
+#ifdef Q_OS_UNIX
+  if (fd_ < 0 || failed_ || ::lseek(fd_, 0, SEEK_SET) != 0) return QImage();
+  return read_in_reader(fd_, label);
+#else
+  (void)label;
+  return QImage();
 #endif
 }
 
