@@ -20,6 +20,7 @@
 #include "model/picture_size.h"
 #include "platform/picture_file.h"
 #include "support/scripted_picture_wait.h"
+#include "support/layered_files.h"
 #include "support/zip_files.h"
 
 namespace zorvek {
@@ -282,24 +283,9 @@ TEST_F(LayeredFile, AFailedWriteLeavesTheOldFileWhole) {
 
 // ---- files from other programs ----
 
-QByteArray stack_xml(const QString& layers, const QString& image_attributes = QStringLiteral("w=\"60\" h=\"40\"")) {
-  return QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>\n<image version=\"0.0.3\" %1>"
-                        "<stack>%2</stack></image>")
-      .arg(image_attributes, layers)
-      .toUtf8();
-}
-
-QByteArray ora(const QByteArray& list, std::vector<ZipEntry> pictures = {}) {
-  std::vector<ZipEntry> entries{{"mimetype", "image/openraster", true}, {"stack.xml", list}};
-  for (ZipEntry& e : pictures) entries.push_back(std::move(e));
-  return testing::zip_bytes(entries);
-}
-
-QImage solid(QSize size, QRgb c) {
-  QImage image(size, QImage::Format_ARGB32);
-  image.fill(QColor::fromRgba(c));
-  return image;
-}
+using testing::ora;
+using testing::solid;
+using testing::stack_xml;
 
 TEST_F(LayeredFile, ALayerOfAnotherProgramIsDrawnAtItsOffset) {
   // 10 x 8 at (5, 3): opaque red, a fully transparent corner and a half-transparent blue
@@ -426,100 +412,32 @@ TEST_F(LayeredFile, TheCanvasTakesTheFilesSizeWithinTheCanvasLimits) {
 
 // ---- hostile files ----
 
-struct Hostile {
-  const char* name;
-  std::function<QByteArray()> file;
-  LayeredError error;
-  std::function<void(LayeredReadLimits&)> limits = {};
-};
-
-QByteArray png_header_claiming(quint32 w, quint32 h) {
-  QByteArray png = testing::png_of(solid(QSize(2, 2), qRgb(1, 2, 3)));
-  qToBigEndian(w, png.data() + 16);
-  qToBigEndian(h, png.data() + 20);
-  return png;
-}
-
 TEST_F(LayeredFile, HostileFilesAreRefusedWithTheirReason) {
+  struct Hostile {
+    std::string name;
+    QByteArray file;
+    LayeredError error;
+    std::function<void(LayeredReadLimits&)> limits = {};
+  };
+  std::vector<Hostile> cases;
+  for (testing::HostileLayeredFile& h : testing::hostile_layered_files())
+    cases.push_back({h.name, std::move(h.bytes), h.error});
+  // Bounds of a smaller reader.
   const QByteArray good = testing::png_of(solid(QSize(4, 4), qRgb(9, 9, 9)));
   const QByteArray one = stack_xml(QStringLiteral("<layer src=\"a.png\"/>"));
-  const Hostile cases[] = {
-      {"no zip", [] { return QByteArray("just some text, no zip at all"); }, LayeredError::not_layered},
-      {"an empty file", [] { return QByteArray(); }, LayeredError::not_layered},
-      {"another mimetype", [&] { return testing::zip_bytes({{"mimetype", "application/zip", true}, {"stack.xml", one}}); },
-       LayeredError::not_layered},
-      {"no stack.xml", [&] { return testing::zip_bytes({{"mimetype", "image/openraster", true}, {"a.png", good}}); },
-       LayeredError::missing_list},
-      {"stack.xml cut short", [&] { return ora(one.left(one.size() - 12), {{"a.png", good}}); }, LayeredError::broken_list},
-      {"stack.xml of another root", [&] { return ora("<picture w=\"3\" h=\"3\"/>"); }, LayeredError::broken_list},
-      {"stack.xml not xml", [&] { return ora("\x01\x02 garbage <<"); }, LayeredError::broken_list},
-      {"no size", [&] { return ora(stack_xml(QString(), QStringLiteral("w=\"10\""))); }, LayeredError::broken_list},
-      {"a size of nothing", [&] { return ora(stack_xml(QString(), QStringLiteral("w=\"0\" h=\"5\""))); }, LayeredError::broken_list},
-      {"a canvas beyond 16384", [&] { return ora(stack_xml(QString(), QStringLiteral("w=\"16385\" h=\"5\""))); },
-       LayeredError::too_large},
-      {"a canvas of 2^40", [&] { return ora(stack_xml(QString(), QStringLiteral("w=\"1099511627776\" h=\"1099511627776\""))); },
-       LayeredError::too_large},
-      {"a layer beyond 16384", [&] { return ora(one, {{"a.png", png_header_claiming(16385, 1)}}); }, LayeredError::too_large},
-      {"an entry out of the folder", [&] { return ora(one, {{"a.png", good}, {"../../evil.png", good}}); },
-       LayeredError::outside_folder},
-      {"an entry at the root of the system", [&] { return ora(one, {{"a.png", good}, {"/etc/evil", good}}); },
-       LayeredError::outside_folder},
-      {"a Windows way out", [&] { return ora(one, {{"a.png", good}, {"..\\evil.png", good}}); },
-       LayeredError::outside_folder},
-      {"a drive letter", [&] { return ora(one, {{"a.png", good}, {"C:evil.png", good}}); }, LayeredError::outside_folder},
-      {"a layer out of the folder", [&] { return ora(stack_xml(QStringLiteral("<layer src=\"../a.png\"/>")), {{"a.png", good}}); },
-       LayeredError::outside_folder},
-      {"a missing layer picture", [&] { return ora(one); }, LayeredError::broken_picture},
-      {"a layer picture cut short", [&] { return ora(one, {{"a.png", good.left(good.size() - 20)}}); },
-       LayeredError::broken_picture},
-      {"a layer picture whose pixels are cut short",
-       [&] {
-         const QByteArray big = testing::png_of(QImage(QSize(64, 64), QImage::Format_RGB32));
-         return ora(one, {{"a.png", big.left(60) + big.right(12)}});
-       },
-       LayeredError::broken_picture},
-      {"a layer that is no PNG",
-       [&] {
-         QByteArray bmp;
-         QBuffer b(&bmp);
-         b.open(QIODevice::WriteOnly);
-         solid(QSize(4, 4), qRgb(1, 1, 1)).save(&b, "BMP");
-         return ora(one, {{"a.png", bmp}});
-       },
-       LayeredError::broken_picture},
-      {"a layer picture that lies about its size",
-       [&] { return ora(one, {{"a.png", png_header_claiming(300, 300)}}); }, LayeredError::broken_picture},
-      {"stack.xml that unpacks beyond its bound",
-       [&] { return ora(one + QByteArray(2 << 20, ' '), {{"a.png", good}}); }, LayeredError::unpacks_too_much,
-       [](LayeredReadLimits& l) { l.list_bytes = 1 << 20; }},
-      {"stack.xml that unpacks to more than it says",
-       [&] { return testing::with_declared_size(ora(one + QByteArray(1 << 20, ' '), {{"a.png", good}}), "stack.xml", 200); },
-       LayeredError::unpacks_too_much},
-      {"a layer picture that unpacks to far more than its pixels",
-       [&] { return ora(one, {{"a.png", good + QByteArray(40 << 20, '\0')}}); }, LayeredError::unpacks_too_much},
-      {"too many layers",
-       [&] { return ora(stack_xml(QStringLiteral("<layer src=\"a.png\"/>").repeated(5)), {{"a.png", good}}); },
-       LayeredError::too_many_parts, [](LayeredReadLimits& l) { l.layers = 4; }},
-      {"stacks nested too deep",
-       [&] {
-         return ora(stack_xml(QStringLiteral("<stack>").repeated(70) + QStringLiteral("<layer src=\"a.png\"/>") +
-                              QStringLiteral("</stack>").repeated(70)),
-                    {{"a.png", good}});
-       },
-       LayeredError::too_many_parts},
-      {"too many entries",
-       [&] {
-         std::vector<ZipEntry> many;
-         for (int i = 0; i < 20; ++i) many.push_back({QStringLiteral("p%1").arg(i).toStdString(), "x"});
-         return ora(one, many);
-       },
-       LayeredError::too_many_parts, [](LayeredReadLimits& l) { l.entries = 10; }},
-      {"no memory for the picture", [&] { return ora(one, {{"a.png", good}}); }, LayeredError::no_memory,
-       [](LayeredReadLimits& l) { l.fits = [](std::int64_t) { return false; }; }},
-  };
+  cases.push_back({"stack.xml beyond its bound", ora(one + QByteArray(2 << 10, ' '), {{"a.png", good}}),
+                   LayeredError::unpacks_too_much, [](LayeredReadLimits& l) { l.list_bytes = 1 << 10; }});
+  cases.push_back({"too many layers", ora(stack_xml(QStringLiteral("<layer src=\"a.png\"/>").repeated(5)), {{"a.png", good}}),
+                   LayeredError::too_many_parts, [](LayeredReadLimits& l) { l.layers = 4; }});
+  std::vector<ZipEntry> many;
+  for (int i = 0; i < 20; ++i) many.push_back({QStringLiteral("p%1").arg(i).toStdString(), "x"});
+  cases.push_back({"too many entries", ora(one, many), LayeredError::too_many_parts,
+                   [](LayeredReadLimits& l) { l.entries = 10; }});
+  cases.push_back({"no memory for the picture", ora(one, {{"a.png", good}}), LayeredError::no_memory,
+                   [](LayeredReadLimits& l) { l.fits = [](std::int64_t) { return false; }; }});
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(testing::write_bytes(path("hostile.ora"), c.file()));
+    ASSERT_TRUE(testing::write_bytes(path("hostile.ora"), c.file));
     LayeredReadLimits limits;
     if (c.limits) c.limits(limits);
     const LayeredRead r = read_layered_file(path("hostile.ora"), limits);
@@ -528,6 +446,24 @@ TEST_F(LayeredFile, HostileFilesAreRefusedWithTheirReason) {
     const QString message = layered_read_message(path("hostile.ora"), r);
     EXPECT_TRUE(message.contains(QStringLiteral("hostile.ora")));
     EXPECT_TRUE(message.contains(QStringLiteral("not been changed")));
+  }
+}
+
+// The layered fuzz target's inputs: every seed opens, every kept failure is refused.
+TEST_F(LayeredFile, EveryKeptFuzzInputOpensOrIsRefused) {
+  const struct {
+    const char* folder;
+    bool opens;
+  } folders[] = {{"fuzz/corpus/layered", true}, {"fuzz/crashes/layered", false}};
+  for (const auto& f : folders) {
+    const QDir dir(QStringLiteral(ZORVEK_SOURCE_DIR "/") + QLatin1String(f.folder));
+    const QStringList names = dir.entryList(QDir::Files);
+    EXPECT_GE(names.size(), 5) << f.folder;
+    for (const QString& name : names) {
+      SCOPED_TRACE(name.toStdString());
+      const LayeredRead r = read_layered_file(dir.filePath(name));
+      EXPECT_EQ(bool(r.picture), f.opens) << int(r.error);
+    }
   }
 }
 
