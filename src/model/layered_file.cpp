@@ -8,6 +8,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
+#include <QStringList>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtEndian>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -686,6 +688,16 @@ bool convert_layer(const QImage& picture, qint64 x, qint64 y, QSize size, Layere
   return true;
 }
 
+// A layer picture unpacked, not yet decoded.
+struct Unpacked {
+  QString name;
+  std::unique_ptr<PictureBytes> bytes;
+  QSize size;  // as its header says
+};
+
+// Layer pictures decoded at once, each in a reader process of its own.
+int decodes_at_once() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
+
 class Reader {
  public:
   Reader(zip_t* zip, const QString& path, const LayeredReadLimits& limits, ReadWait& wait)
@@ -706,8 +718,12 @@ class Reader {
   }
   // Entry `name` whole into `out`, when it unpacks to at most `cap` bytes.
   bool read_entry(const QString& name, qint64 cap, QByteArray& out, LayeredError missing);
-  // The PNG entry `name`, decoded.
-  bool read_picture(const QString& name, QImage& out);
+  // The PNG entry `name` unpacked into memory, bounded by what its header says.
+  bool unpack(const QString& name, Unpacked& out);
+  // The unpacked pictures decoded, several at once; each must be the size its header said.
+  bool decode(std::vector<Unpacked>& pictures, std::vector<QImage>& out);
+  // The PNG entries `names` unpacked and decoded.
+  bool read_pictures(const QStringList& names, std::vector<QImage>& out);
   bool read_own(const LayerList& list, const OwnList& own, LayeredPicture& out, bool& taken);
   bool read_other(const LayerList& list, LayeredPicture& out);
 
@@ -759,7 +775,7 @@ bool Reader::read_entry(const QString& name, qint64 cap, QByteArray& out, Layere
   return true;
 }
 
-bool Reader::read_picture(const QString& name, QImage& out) {
+bool Reader::unpack(const QString& name, Unpacked& out) {
   if (!inside_folder(name.toUtf8())) return fail(LayeredError::outside_folder, name);
   const zip_int64_t index = zip_name_locate(zip_, name.toUtf8().constData(), 0);
   if (index < 0) return fail(LayeredError::broken_picture, name);
@@ -782,24 +798,50 @@ bool Reader::read_picture(const QString& name, QImage& out) {
     return fail(LayeredError::unpacks_too_much, name);
   // The unpacked file and the picture it holds.
   if (!fits(size + w * h * 4)) return fail(LayeredError::no_memory, name);
-  PictureBytes bytes;
-  if (!bytes.append(head, sizeof head)) return fail(LayeredError::no_memory, name);
+  auto bytes = std::make_unique<PictureBytes>();
+  if (!bytes->append(head, sizeof head)) return fail(LayeredError::no_memory, name);
   std::vector<char> chunk(std::size_t(std::min(kChunkBytes, size + 1)));
   for (;;) {
-    const qint64 n = read_some(f.file, chunk.data(), std::min<qint64>(qint64(chunk.size()), size + 1 - bytes.size()));
+    const qint64 n = read_some(f.file, chunk.data(), std::min<qint64>(qint64(chunk.size()), size + 1 - bytes->size()));
     if (n < 0) return fail(LayeredError::broken_picture, name);
     if (n == 0) break;
-    if (bytes.size() + n > size) return fail(LayeredError::unpacks_too_much, name);
-    if (!bytes.append(chunk.data(), n)) return fail(LayeredError::no_memory, name);
+    if (bytes->size() + n > size) return fail(LayeredError::unpacks_too_much, name);
+    if (!bytes->append(chunk.data(), n)) return fail(LayeredError::no_memory, name);
     if (!wait_.poll()) return fail(LayeredError::cancelled);
   }
-  if (bytes.size() != size) return fail(LayeredError::broken_picture, name);
-  QImage picture = limits_.decode_here ? bytes.decode_here() : bytes.load(path_);
-  if (wait_.cancelled()) return fail(LayeredError::cancelled);
-  if (picture.isNull() || picture.size() != QSize(int(w), int(h)))
-    return fail(LayeredError::broken_picture, name);
-  out = std::move(picture);
+  if (bytes->size() != size) return fail(LayeredError::broken_picture, name);
+  out = Unpacked{name, std::move(bytes), QSize(int(w), int(h))};
   return true;
+}
+
+bool Reader::decode(std::vector<Unpacked>& pictures, std::vector<QImage>& out) {
+  // What the files and their pictures hold together while they are decoded.
+  qint64 bytes = 0;
+  std::vector<PictureBytes*> files;
+  for (const Unpacked& u : pictures) {
+    bytes += u.bytes->size() + qint64(u.size.width()) * u.size.height() * 4;
+    files.push_back(u.bytes.get());
+  }
+  if (!fits(bytes)) return fail(LayeredError::no_memory);
+  if (limits_.decode_here) {
+    out.clear();
+    for (PictureBytes* f : files) out.push_back(f->decode_here());
+  } else {
+    out = PictureBytes::load_all(files, path_, decodes_at_once());
+  }
+  if (wait_.cancelled()) return fail(LayeredError::cancelled);
+  for (std::size_t i = 0; i < pictures.size(); ++i)
+    if (out[i].isNull() || out[i].size() != pictures[i].size)
+      return fail(LayeredError::broken_picture, pictures[i].name);
+  pictures.clear();  // the files go once their pictures are had
+  return true;
+}
+
+bool Reader::read_pictures(const QStringList& names, std::vector<QImage>& out) {
+  std::vector<Unpacked> unpacked(std::size_t(names.size()));
+  for (qsizetype i = 0; i < names.size(); ++i)
+    if (!unpack(names[i], unpacked[std::size_t(i)])) return false;
+  return decode(unpacked, out);
 }
 
 bool Reader::read_own(const LayerList& list, const OwnList& own, LayeredPicture& out, bool& taken) {
@@ -809,23 +851,33 @@ bool Reader::read_own(const LayerList& list, const OwnList& own, LayeredPicture&
   qint64 bytes = qint64(area.width()) * area.height() * 4 +
                  LayerStack::kSlots * qint64(bitmap_size.width()) * bitmap_size.height() * 4;
   if (!fits(bytes)) return fail(LayeredError::no_memory);
+  // The five bitmaps, then the sources and the background, decoded together.
+  QStringList names;
+  for (const OwnSlot& s : own.slot_lists) names << s.src;
+  for (const OwnSlot& s : own.slot_lists)
+    if (!s.source.isEmpty()) names << s.source;
+  if (!own.background.isEmpty()) names << own.background;
+  std::vector<QImage> pictures;
+  if (!read_pictures(names, pictures)) return false;
+
   LayeredPicture p;
   p.own = true;
   p.canvas_colour = own.canvas_colour;
   p.target_index = own.target_index;
+  std::size_t next = LayerStack::kSlots;
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     const OwnSlot& s = own.slot_lists[std::size_t(k - 1)];
     LayeredPicture::Layer& layer = p.layers[std::size_t(k - 1)];
     layer = s.settings;
-    QImage picture;
-    if (!read_picture(s.src, picture)) return false;
+    QImage& picture = pictures[std::size_t(k - 1)];
     // Drawn over by another program at some other size: not the picture written here.
     if (picture.size() != bitmap_size) return true;
     layer.bitmap = opaque_bitmap(picture);
+    picture = QImage();
     if (layer.bitmap.isNull()) return fail(LayeredError::no_memory);
-    if (!s.source.isEmpty() && !read_picture(s.source, layer.source)) return false;
+    if (!s.source.isEmpty()) layer.source = std::move(pictures[next++]);
   }
-  if (!own.background.isEmpty() && !read_picture(own.background, p.background)) return false;
+  if (!own.background.isEmpty()) p.background = std::move(pictures[next++]);
   p.canvas = filled(area, p.canvas_colour);
   if (p.canvas.isNull()) return fail(LayeredError::no_memory);
   out = std::move(p);
@@ -849,34 +901,44 @@ bool Reader::read_other(const LayerList& list, LayeredPicture& out) {
 
   LayeredPicture p;
   p.canvas_colour = rgb_colour(255, 255, 255);  // what partial alpha is flattened over
-  // The layers below the top five, composed bottom up. The compositor draws the
-  // background from (1, 1), so it holds them one pixel up and to the left.
-  bool drawn = false;
+  // The shown layers below the top five, composed bottom up, a few decoded at a time.
+  // The compositor draws the background from (1, 1), so it holds them one pixel up and
+  // to the left.
+  std::vector<const FileLayer*> below;
+  for (int i = 0; i < merged; ++i)
+    if (list.layers[std::size_t(i)].visible) below.push_back(&list.layers[std::size_t(i)]);
   QImage background;
-  for (int i = 0; i < merged; ++i) {
-    const FileLayer& layer = list.layers[std::size_t(i)];
-    if (!layer.visible) continue;
-    QImage picture;
-    if (!read_picture(layer.src, picture)) return false;
+  for (std::size_t at = 0; at < below.size(); at += std::size_t(decodes_at_once())) {
+    const std::size_t end = std::min(below.size(), at + std::size_t(decodes_at_once()));
+    QStringList names;
+    for (std::size_t i = at; i < end; ++i) names << below[i]->src;
+    std::vector<QImage> pictures;
+    if (!read_pictures(names, pictures)) return false;
     if (background.isNull()) {
       background = QImage(area, QImage::Format_ARGB32_Premultiplied);
       if (background.isNull()) return fail(LayeredError::no_memory);
       background.fill(Qt::transparent);
     }
     QPainter painter(&background);
-    painter.setOpacity(layer.opacity);
-    constexpr qint64 kFar = qint64(1) << 30;
-    painter.drawImage(QPoint(int(std::clamp<qint64>(layer.x - 1, -kFar, kFar)),
-                             int(std::clamp<qint64>(layer.y - 1, -kFar, kFar))),
-                      picture);
-    drawn = true;
+    for (std::size_t i = at; i < end; ++i) {
+      const FileLayer& layer = *below[i];
+      painter.setOpacity(layer.opacity);
+      constexpr qint64 kFar = qint64(1) << 30;
+      painter.drawImage(QPoint(int(std::clamp<qint64>(layer.x - 1, -kFar, kFar)),
+                               int(std::clamp<qint64>(layer.y - 1, -kFar, kFar))),
+                        pictures[i - at]);
+    }
   }
-  if (drawn) {
+  if (!background.isNull()) {
     background.convertTo(QImage::Format_ARGB32);
     if (background.isNull()) return fail(LayeredError::no_memory);
     p.background = std::move(background);
   }
 
+  QStringList names;
+  for (int k = 1; k <= kept; ++k) names << list.layers[std::size_t(merged + k - 1)].src;
+  std::vector<QImage> pictures;
+  if (!read_pictures(names, pictures)) return false;
   int target = kept > 0 ? kept - 1 : 0;
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     LayeredPicture::Layer& slot = p.layers[std::size_t(k - 1)];
@@ -889,9 +951,9 @@ bool Reader::read_other(const LayerList& list, LayeredPicture& out) {
       slot.preview = 0;
     } else {
       const FileLayer& layer = list.layers[std::size_t(merged + k - 1)];
-      QImage picture;
-      if (!read_picture(layer.src, picture)) return false;
+      QImage& picture = pictures[std::size_t(k - 1)];
       if (!convert_layer(picture, layer.x, layer.y, bitmap_size, slot)) return fail(LayeredError::no_memory);
+      picture = QImage();
       // The bitmap shown 1:1 from the canvas's corner.
       slot.frame = Frame{0, 0, float(bitmap_size.width()), float(bitmap_size.height())};
       slot.preview = layer.visible ? 1 : 0;

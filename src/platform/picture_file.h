@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QString>
+#include <vector>
 
 #include "platform/picture_decode.h"
 
@@ -48,6 +49,10 @@ class PictureBytes {
   qint64 size() const { return size_; }
   // The picture, as load_picture gives it; `label` names the read to the PictureWait.
   QImage load(const QString& label);
+  // Each of `pictures` as load gives it, up to `at_once` reader processes at a time; the
+  // PictureWait sees one read under `label`, and its cancel gives every one back null.
+  static std::vector<QImage> load_all(const std::vector<PictureBytes*>& pictures,
+                                      const QString& label, int at_once);
   // The picture decoded in this process by decode_picture under `budget` (for a fuzz
   // target, whose own limits judge the decoders): no reader process, no PictureWait.
   QImage decode_here(const DecodeBudget& budget = {});
