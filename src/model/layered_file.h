@@ -115,8 +115,8 @@ struct LayeredReadLimits {
 // bitmap of the canvas's size) gives back exactly the picture written. Any other file is
 // converted: the canvas's drawing area takes the file's w x h (3 to 16382 a side, so
 // that the canvas's outer size keeps within 16384); nested stacks are flattened, their
-// offsets, opacities and visibility passed on; the top five layers become slots 1..5
-// (the top one slot 5, fewer layers fill from slot 1, the rest stay blank and hidden)
+// offsets, opacities and visibility passed on; the top five layers become slots 1..5 in
+// their order, bottom up (fewer fill the slots from 1, the rest stay blank and hidden),
 // and the layers below them are composed, bottom up, into the background (which the
 // compositor draws from (1, 1), so they are placed one pixel up and to the left). Each
 // slot's layer is drawn at its offset onto the bitmap, which its frame shows 1:1 from

@@ -38,11 +38,8 @@ void LayeredFiles::open() {
 bool LayeredFiles::open_file(const QString& path) {
   // A drag under way ends first: the open is a step of its own.
   ws_.end_gesture();
-  LayeredRead read;
-  {
-    BusyCursor busy;
-    read = read_layered_file(path);
-  }
+  // A long read shows the picture reader's wait with its Cancel.
+  LayeredRead read = read_layered_file(path);
   if (!read.picture) {
     const QString message = layered_read_message(path, read);
     if (!message.isEmpty()) show_message(message);

@@ -410,6 +410,32 @@ TEST_F(LayeredFile, TheCanvasTakesTheFilesSizeWithinTheCanvasLimits) {
   }
 }
 
+// A file of this program's that another program changed (a layer of another size) keeps
+// nothing of ours it can no longer stand for: it opens as any other program's file.
+TEST_F(LayeredFile, OurFileChangedElsewhereOpensAsAnyOther) {
+  LayerStack stack;
+  make_picture(stack, QSize(50, 40), 8);
+  ASSERT_TRUE(write_layered_file(stack, 0, path("ours.ora")));
+  std::vector<ZipEntry> entries;
+  for (const auto& e : testing::read_zip(path("ours.ora")).entries) {
+    QByteArray data = e.data;
+    if (e.name == "data/layer3.png") data = testing::png_of(solid(QSize(20, 10), qRgb(1, 2, 3)));
+    entries.push_back({e.name, data, e.method == ZIP_CM_STORE});
+  }
+  ASSERT_TRUE(testing::write_bytes(path("changed.ora"), testing::zip_bytes(entries)));
+  const LayeredRead r = read_layered_file(path("changed.ora"));
+  ASSERT_TRUE(r.picture);
+  EXPECT_FALSE(r.picture->own);
+  // Six layers: the bottom one, the background as shown, went into the background.
+  EXPECT_FALSE(r.picture->background.isNull());
+  // Layer 3 at its x, y: its frame's corner (6, -5) rounded.
+  const LayeredPicture::Layer& three = r.picture->layers[2];
+  EXPECT_EQ(three.bitmap.pixel(6, 0), qRgb(1, 2, 3));
+  EXPECT_EQ(three.bitmap.pixel(5, 0), resolve(three.key));
+  EXPECT_EQ(three.bitmap.pixel(6, 5), resolve(three.key));
+  EXPECT_EQ(r.picture->layers[2].frame, (Frame{0, 0, 46, 36}));
+}
+
 // ---- hostile files ----
 
 TEST_F(LayeredFile, HostileFilesAreRefusedWithTheirReason) {

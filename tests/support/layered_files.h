@@ -99,6 +99,14 @@ inline std::vector<HostileLayeredFile> hostile_layered_files() {
                      QStringLiteral("</stack>").repeated(70)),
            {{"a.png", good}}),
        LayeredError::too_many_parts},
+      {"stack_xml_entity_bomb.ora",
+       ora("<?xml version=\"1.0\"?><!DOCTYPE image [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+           "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+           "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+           "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">]>"
+           "<image w=\"4\" h=\"4\"><stack><layer src=\"a.png\" name=\"&g;\"/></stack></image>",
+           {{"a.png", good}}),
+       LayeredError::broken_list},
       {"layers_1001.ora", ora(stack_xml(QStringLiteral("<layer src=\"a.png\"/>").repeated(1001)), {{"a.png", good}}),
        LayeredError::too_many_parts},
   };
