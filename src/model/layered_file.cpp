@@ -53,8 +53,9 @@ constexpr qint64 kSmallEntryBytes = 4096;  // mimetype
 // The canvas's drawing area: its outer size less a flat border's 2.
 constexpr int kMinCanvasArea = kMinCanvasSide - 2;
 constexpr int kMaxCanvasArea = kMaxCanvasSide - 2;
-// Qt's PNG quality 80 is zlib's fastest level: a 4K layer of strokes in a tenth of the
-// time of the default level, for a file a third larger.
+// Qt's PNG quality 80 is zlib's fastest level: a 4K layer takes from two thirds (strokes)
+// to a seventh (grainy pictures) of the default level's time, for a file up to a third
+// larger.
 constexpr int kPngQuality = 80;
 
 // ---- text of numbers and colours ----
