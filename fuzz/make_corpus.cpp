@@ -1,7 +1,9 @@
 // Writes the seed corpora: small pictures of every type the open dialog offers (jpg, bmp,
 // gif, ico, tif, and meta files, which are refused) and of the other types that
 // "All file" lets through, plus hostile files; and images for the scratch transfer. Also
-// the load target's regression inputs beside the corpus folder, in crashes/load.
+// the load target's regression inputs beside the corpus folder, in crashes/load. For the
+// layered target: a layered file as this program writes it and files as other programs
+// write them; the hostile layered files go into crashes/layered.
 // Usage: zorvek_make_corpus <corpus folder>
 #include <QBuffer>
 #include <QDir>
@@ -12,7 +14,10 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "model/layered_file.h"
+#include "model/picture_size.h"
 #include "platform/hostile_pictures.h"
+#include "support/layered_files.h"
 
 namespace {
 
@@ -209,6 +214,50 @@ void transfer_seeds() {
   put(QStringLiteral("largest"), QByteArray::fromHex("04ff00ff0017") + pixels);
 }
 
+// Layered files: one of this program's (every kind of setting, a keyed layer, a source
+// and a background) and others' (offsets and alpha, nested stacks, more than five layers,
+// no mimetype, nothing in the stack).
+void layered_seeds() {
+  zorvek::LayerStack stack;
+  if (!zorvek::resize_picture(stack, QSize(26, 22))) return;
+  for (int k = 1; k <= zorvek::LayerStack::kSlots; ++k) {
+    zorvek::LayerSlot& slot = stack.slot(k);
+    slot.bitmap.cls();
+    QImage& image = slot.bitmap.image_for_write();
+    for (int i = 0; i < 6; ++i) image.setPixel((k * 5 + i * 3) % image.width(), (k + i * 2) % image.height(), qRgb(40 * k, 20 * i, 90));
+    slot.frame = zorvek::Frame{float(k) - 0.5f, 1.25f, 20.f + float(k), 18.3333f};
+    slot.handle = zorvek::Handle{slot.frame.left + slot.frame.width - 10, slot.frame.top + slot.frame.height - 10};
+    slot.preview = k % 2;
+    slot.opacity = 50 * k;
+  }
+  stack.slot(2).transparent = 1;
+  stack.slot(3).source = gradient(5, 4, true);
+  stack.background = gradient(7, 6, false);
+  if (zorvek::write_layered_file(stack, 2, out_dir.filePath(QStringLiteral("own.ora")))) ++written;
+
+  const QImage alpha = gradient(12, 9, true);
+  const QImage opaque = gradient(12, 9, false);
+  put(QStringLiteral("offsets_and_alpha.ora"),
+      ora(stack_xml(QStringLiteral("<layer src=\"data/a.png\" x=\"-3\" y=\"5\" opacity=\"0.7\"/>"
+                                   "<layer src=\"data/b.png\" x=\"20\" y=\"2\" selected=\"true\"/>"),
+                    QStringLiteral("w=\"30\" h=\"20\"")),
+          {{"data/a.png", png_of(alpha)}, {"data/b.png", png_of(opaque)}}));
+  QString seven;
+  for (int i = 7; i >= 1; --i)
+    seven += i == 4 ? QStringLiteral("<stack x=\"2\" opacity=\"0.5\"><layer src=\"l%1.png\" visibility=\"hidden\"/></stack>").arg(i)
+                    : QStringLiteral("<layer src=\"l%1.png\" x=\"%2\"/>").arg(i).arg(i);
+  std::vector<ZipEntry> layers;
+  for (int i = 1; i <= 7; ++i) layers.push_back({QStringLiteral("l%1.png").arg(i).toStdString(), png_of(i % 2 ? alpha : opaque)});
+  put(QStringLiteral("seven_layers_nested.ora"), ora(stack_xml(seven, QStringLiteral("w=\"24\" h=\"16\"")), layers));
+  put(QStringLiteral("no_mimetype.ora"),
+      zip_bytes({{"stack.xml", stack_xml(QStringLiteral("<layer src=\"a.png\"/>"))}, {"a.png", png_of(opaque)}}));
+  put(QStringLiteral("empty_stack.ora"), ora(stack_xml(QString())));
+}
+
+void layered_regressions() {
+  for (const HostileLayeredFile& h : hostile_layered_files()) put(QLatin1String(h.name), h.bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,17 +268,26 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QDir root(QString::fromLocal8Bit(argv[1]));
-  for (const char* target : {"load", "transfer"}) {
+  for (const char* target : {"load", "transfer", "layered"}) {
     const QString sub = QString::fromLatin1(target);
     if (!root.mkpath(sub)) return 1;
     out_dir = QDir(root.filePath(sub));
     for (const QString& old : out_dir.entryList(QDir::Files)) out_dir.remove(old);
-    if (sub == QLatin1String("load")) load_seeds(); else transfer_seeds();
+    if (sub == QLatin1String("load"))
+      load_seeds();
+    else if (sub == QLatin1String("transfer"))
+      transfer_seeds();
+    else
+      layered_seeds();
   }
-  // The failures are kept as they are; only these are written again.
+  // The failures are kept as they are; only these are written again (so are the hostile
+  // layered files).
   if (!root.mkpath(QStringLiteral("../crashes/load"))) return 1;
   out_dir = QDir(root.filePath(QStringLiteral("../crashes/load")));
   regressions();
+  if (!root.mkpath(QStringLiteral("../crashes/layered"))) return 1;
+  out_dir = QDir(root.filePath(QStringLiteral("../crashes/layered")));
+  layered_regressions();
   std::printf("%d seed and regression files in %s\n", written, argv[1]);
   return 0;
 }

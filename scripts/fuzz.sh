@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the fuzz targets for a given time: scripts/fuzz.sh <seconds> [load|transfer]
-# (both targets, one after the other, when none is named). Builds them first (clang,
+# Runs the fuzz targets for a given time: scripts/fuzz.sh <seconds> [load|transfer|layered]
+# (every target, one after the other, when none is named). Builds them first (clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer) in $ZORVEK_FUZZ_BUILD (default
 # build-fuzz). $ZORVEK_FUZZ_WORKERS processes (default 1) share each target's time.
 #
@@ -14,12 +14,12 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 root="$(pwd)"
 if [ $# -lt 1 ] || ! [[ "$1" =~ ^[0-9]+$ ]]; then
-  echo "usage: $0 <seconds> [load|transfer]" >&2
+  echo "usage: $0 <seconds> [load|transfer|layered]" >&2
   exit 2
 fi
 seconds="$1"
 targets=("${2:-load}")
-[ $# -lt 2 ] && targets=(load transfer)
+[ $# -lt 2 ] && targets=(load transfer layered)
 build="${ZORVEK_FUZZ_BUILD:-build-fuzz}"
 jobs="${ZORVEK_JOBS:-$(nproc)}"
 workers="${ZORVEK_FUZZ_WORKERS:-1}"

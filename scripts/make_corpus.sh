@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Writes the fuzz targets' seed corpora, fuzz/corpus/load/ and fuzz/corpus/transfer/: small
-# pictures of every type the open dialog offers (and of the other types "All file" lets
-# through), hostile files, and images for the scratch transfer; and the hostile files
-# that once froze or flooded the program, as regression inputs in fuzz/crashes/load/. A
+# Writes the fuzz targets' seed corpora, fuzz/corpus/load/, fuzz/corpus/transfer/ and
+# fuzz/corpus/layered/: small pictures of every type the open dialog offers (and of the
+# other types "All file" lets through), hostile files, images for the scratch transfer and
+# layered files; and the hostile files that once froze or flooded the program, as
+# regression inputs in fuzz/crashes/load/, with the hostile layered files in
+# fuzz/crashes/layered/. A
 # little Qt program in the fuzz build makes them; nothing is installed. The files are
 # committed: run this again only when the seeds themselves change.
 # Build folder: $ZORVEK_FUZZ_BUILD (default build-fuzz); the same one scripts/fuzz.sh uses.

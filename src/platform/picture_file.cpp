@@ -12,7 +12,9 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/gif_writer.h"
 #include "platform/picture_wait.h"
@@ -24,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #endif
 #ifdef Q_OS_LINUX
@@ -44,15 +47,8 @@ namespace {
 // swapped for one) is refused at once.
 bool open_regular(const QString& path, QFile& file) {
 #ifdef Q_OS_UNIX
-  const QByteArray name = QFile::encodeName(path);
-  if (name.isEmpty()) return false;
-  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = open_regular_file(path);
   if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     return false;
@@ -178,89 +174,243 @@ QString picture_reader() {
   return QString();
 }
 
+namespace {
+
+#ifdef Q_OS_UNIX
+// One decode in the picture reader's process: the regular file open as `fd` (read from
+// its start) becomes the reader's standard input, its answer comes back in a memory file.
+class ReaderRun {
+ public:
+  ReaderRun() = default;
+  ReaderRun(const ReaderRun&) = delete;
+  ReaderRun& operator=(const ReaderRun&) = delete;
+  ~ReaderRun() {
+    if (child_.state() != QProcess::NotRunning) stop();
+    if (answer_ >= 0) ::close(answer_);
+  }
+
+  // False when the reader could not be started (then the decode gives nothing).
+  bool start(int fd) {
+    const QString program = picture_reader();
+    if (program.isEmpty()) return false;
+    const PictureReadLimits l = limits();
+    const qint64 available = l.available_bytes >= 0 ? l.available_bytes : available_memory();
+    answer_ = answer_file();
+    if (answer_ < 0) return false;
+    time_ms_ = l.time_ms;
+    resident_limit_ = l.decode_bytes + (qint64(256) << 20);
+    child_.setProgram(program);
+    child_.setArguments({QString::number(l.decode_bytes), QString::number(available)});
+    // What the decoders say about a broken file goes where the program's own messages go.
+    child_.setProcessChannelMode(QProcess::ForwardedChannels);
+    child_.setStandardInputFile(QProcess::nullDevice());  // replaced by the file below
+    // In the child, before the reader starts: the opened file becomes its standard input
+    // (so it reads the file checked here, not whatever the name leads to by then), the
+    // answer file its descriptor 3, and the limits are set. Only async-signal-safe calls.
+    const int answer = answer_;
+    const rlim_t address_space = rlim_t(kReaderProgramBytes + l.decode_bytes);
+    const rlim_t cpu_seconds = rlim_t(l.time_ms / 1000 + 2);
+    child_.setChildProcessModifier([fd, answer, address_space, cpu_seconds] {
+      // Through descriptors above both, so that neither is overwritten before it is moved.
+      const int in = ::fcntl(fd, F_DUPFD, 10), out = ::fcntl(answer, F_DUPFD, 10);
+      if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, kPictureAnswerFd) < 0)
+        ::_exit(127);
+      ::close(in);
+      ::close(out);
+      // The address sanitizer reserves far more address space than any limit allows.
+      if (!kAddressSanitizer) {
+        const rlimit as{address_space, address_space};
+        ::setrlimit(RLIMIT_AS, &as);
+      }
+      const rlimit cpu{cpu_seconds, cpu_seconds};
+      ::setrlimit(RLIMIT_CPU, &cpu);
+      const rlimit none{0, 0};
+      ::setrlimit(RLIMIT_CORE, &none);
+      // The most an answer takes.
+      constexpr rlim_t kAnswerBytes = rlim_t(kPictureStreamHeaderBytes) +
+                                      rlim_t(kMaxPictureSide) * rlim_t(kMaxPictureSide) * 4;
+      const rlimit written{kAnswerBytes, kAnswerBytes};
+      ::setrlimit(RLIMIT_FSIZE, &written);
+#ifdef Q_OS_LINUX
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    });
+    child_.start(QIODevice::ReadOnly);
+    if (!child_.waitForStarted()) return false;
+    clock_.start();
+    return true;
+  }
+
+  // True while the reader runs within its time and memory.
+  bool running() {
+    if (child_.state() == QProcess::NotRunning) return false;
+    if (clock_.elapsed() >= time_ms_ || resident_bytes(child_.processId()) > resident_limit_) {
+      stop();
+      return false;
+    }
+    return true;
+  }
+  // Waits up to `ms` for the reader to end.
+  void wait(int ms) { child_.waitForFinished(ms); }
+  void stop() {
+    stopped_ = true;
+    child_.kill();
+    child_.waitForFinished(5000);
+  }
+  // The picture, once the reader has ended; null when it failed or was stopped.
+  QImage take() {
+    if (stopped_ || answer_ < 0 || child_.state() != QProcess::NotRunning ||
+        child_.exitStatus() != QProcess::NormalExit || child_.exitCode() != 0)
+      return QImage();
+    return take_answer(answer_);
+  }
+
+ private:
+  QProcess child_;
+  int answer_ = -1;
+  QElapsedTimer clock_;
+  qint64 time_ms_ = 0;
+  qint64 resident_limit_ = 0;
+  bool stopped_ = false;
+};
+
+// Decodes each of the regular files open as `fds` in a reader process of its own, up to
+// `at_once` at a time; `label` names the whole read to the PictureWait, whose cancel stops
+// every one of them (then all come back null).
+std::vector<QImage> read_in_readers(const std::vector<int>& fds, const QString& label, int at_once) {
+  std::vector<QImage> pictures(fds.size());
+  std::vector<std::pair<std::size_t, std::unique_ptr<ReaderRun>>> running;
+  PictureWait* wait = picture_wait();
+  QElapsedTimer clock;
+  clock.start();
+  std::size_t next = 0;
+  bool cancelled = false;
+  while (next < fds.size() || !running.empty()) {
+    while (int(running.size()) < std::max(1, at_once) && next < fds.size()) {
+      auto run = std::make_unique<ReaderRun>();
+      if (fds[next] >= 0 && run->start(fds[next])) running.emplace_back(next, std::move(run));
+      ++next;
+    }
+    std::erase_if(running, [&](auto& r) {
+      if (r.second->running()) return false;
+      pictures[r.first] = r.second->take();
+      return true;
+    });
+    if (running.empty()) continue;
+    if (wait && !wait->keep_waiting(label, clock.elapsed())) {
+      cancelled = true;
+      break;
+    }
+    // The first still running is waited on; the others are looked at after it.
+    running.front().second->wait(running.size() > 1 ? kStepMs / 5 : kStepMs);
+  }
+  running.clear();  // stops what still runs
+  if (wait) wait->finished();
+  if (cancelled) std::fill(pictures.begin(), pictures.end(), QImage());
+  return pictures;
+}
+#endif
+
+}  // namespace
+
 QImage load_picture(const QString& path) {
 #ifdef Q_OS_UNIX
   QFile file;
   if (!open_regular(path, file)) return QImage();
-  const QString program = picture_reader();
-  if (program.isEmpty()) return QImage();
-  const PictureReadLimits l = limits();
-  const qint64 available = l.available_bytes >= 0 ? l.available_bytes : available_memory();
-  const int answer = answer_file();
-  if (answer < 0) return QImage();
-
-  QProcess child;
-  child.setProgram(program);
-  child.setArguments({QString::number(l.decode_bytes), QString::number(available)});
-  // What the decoders say about a broken file goes where the program's own messages go.
-  child.setProcessChannelMode(QProcess::ForwardedChannels);
-  child.setStandardInputFile(QProcess::nullDevice());  // replaced by the file below
-  // In the child, before the reader starts: the opened file becomes its standard input
-  // (so it reads the file checked here, not whatever the name leads to by then), the
-  // answer file its descriptor 3, and the limits are set. Only async-signal-safe calls.
-  const int fd = file.handle();
-  const rlim_t address_space = rlim_t(kReaderProgramBytes + l.decode_bytes);
-  const rlim_t cpu_seconds = rlim_t(l.time_ms / 1000 + 2);
-  child.setChildProcessModifier([fd, answer, address_space, cpu_seconds] {
-    // Through descriptors above both, so that neither is overwritten before it is moved.
-    const int in = ::fcntl(fd, F_DUPFD, 10), out = ::fcntl(answer, F_DUPFD, 10);
-    if (in < 0 || out < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, kPictureAnswerFd) < 0)
-      ::_exit(127);
-    ::close(in);
-    ::close(out);
-    // The address sanitizer reserves far more address space than any limit allows.
-    if (!kAddressSanitizer) {
-      const rlimit as{address_space, address_space};
-      ::setrlimit(RLIMIT_AS, &as);
-    }
-    const rlimit cpu{cpu_seconds, cpu_seconds};
-    ::setrlimit(RLIMIT_CPU, &cpu);
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
-    // The most an answer takes.
-    constexpr rlim_t kAnswerBytes = rlim_t(kPictureStreamHeaderBytes) +
-                                    rlim_t(kMaxPictureSide) * rlim_t(kMaxPictureSide) * 4;
-    const rlimit written{kAnswerBytes, kAnswerBytes};
-    ::setrlimit(RLIMIT_FSIZE, &written);
-#ifdef Q_OS_LINUX
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
-  });
-  child.start(QIODevice::ReadOnly);
-  const bool started = child.waitForStarted();
-  file.close();
-  if (!started) {
-    ::close(answer);
-    return QImage();
-  }
-
-  PictureWait* wait = picture_wait();
-  QElapsedTimer clock;
-  clock.start();
-  const qint64 resident_limit = l.decode_bytes + (qint64(256) << 20);
-  bool stopped = false;
-  while (child.state() != QProcess::NotRunning) {
-    const qint64 elapsed = clock.elapsed();
-    if (elapsed >= l.time_ms || resident_bytes(child.processId()) > resident_limit ||
-        (wait && !wait->keep_waiting(path, elapsed))) {
-      stopped = true;
-      break;
-    }
-    child.waitForFinished(kStepMs);
-  }
-  if (stopped) {
-    child.kill();
-    child.waitForFinished(5000);
-  }
-  if (wait) wait->finished();
-  QImage picture;
-  if (!stopped && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
-    picture = take_answer(answer);
-  ::close(answer);
-  return picture;
+  return read_in_readers({file.handle()}, path, 1).front();
 #else
   (void)path;
   return QImage();  // the reader process needs a Unix system
+#endif
+}
+
+int open_regular_file(const QString& path) {
+#ifdef Q_OS_UNIX
+  const QByteArray name = QFile::encodeName(path);
+  if (name.isEmpty()) return -1;
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  // Reads wait for the file's data from here on, as for any regular file.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+#else
+  (void)path;
+  return -1;
+#endif
+}
+
+std::vector<QImage> PictureBytes::load_all(const std::vector<PictureBytes*>& pictures,
+                                           const QString& label, int at_once) {
+#ifdef Q_OS_UNIX
+  std::vector<int> fds;
+  for (PictureBytes* p : pictures)
+    fds.push_back(p && p->fd_ >= 0 && !p->failed_ && ::lseek(p->fd_, 0, SEEK_SET) == 0 ? p->fd_ : -1);
+  std::vector<QImage> out = read_in_readers(fds, label, at_once);
+  return out;
+#else
+  (void)label;
+  (void)at_once;
+  return std::vector<QImage>(pictures.size());
+#endif
+}
+
+PictureBytes::PictureBytes() {
+#ifdef Q_OS_UNIX
+  fd_ = answer_file();
+#endif
+}
+
+PictureBytes::~PictureBytes() {
+#ifdef Q_OS_UNIX
+  if (fd_ >= 0) ::close(fd_);
+#endif
+}
+
+bool PictureBytes::append(const char* data, qint64 size) {
+#ifdef Q_OS_UNIX
+  while (fd_ >= 0 && !failed_ && size > 0) {
+    const ssize_t n = ::write(fd_, data, size_t(std::min<qint64>(size, qint64(1) << 30)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    data += n;
+    size -= n;
+    size_ += n;
+  }
+  return fd_ >= 0 && !failed_;
+#else
+  (void)data;
+  (void)size;
+  return false;
+#endif
+}
+
+QImage PictureBytes::decode_here(const DecodeBudget& budget) {
+#ifdef Q_OS_UNIX
+  if (fd_ < 0 || failed_) return QImage();
+  QFile file;
+  if (!file.open(fd_, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return QImage();
+  return decode_picture(file, budget);
+#else
+  (void)budget;
+  return QImage();
+#endif
+}
+
+QImage PictureBytes::load(const QString& label) {
+#ifdef Q_OS_UNIX
+  if (fd_ < 0 || failed_ || ::lseek(fd_, 0, SEEK_SET) != 0) return QImage();
+  return read_in_readers({fd_}, label, 1).front();
+#else
+  (void)label;
+  return QImage();
 #endif
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QString>
+#include <vector>
 
 #include "platform/picture_decode.h"
 
@@ -26,6 +27,41 @@ void set_picture_allocation_limit();
 // of it is taken (on a system other than Unix no picture opens). Pictures keep their
 // alpha (ARGB32) when they have one, else RGB32.
 QImage load_picture(const QString& path);
+
+// `path` opened for reading (close-on-exec) when it is a regular file, decided from the
+// opened file itself without waiting on a FIFO or a device: its descriptor, or -1.
+int open_regular_file(const QString& path);
+
+// A picture file's content that is no file of its own (a layer inside a layered file):
+// written here in parts, then decoded exactly as load_picture decodes a file, by the
+// picture reader in its own process under the same limits. The content is held in a
+// memory file, outside the program's heap, and goes with the object.
+class PictureBytes {
+ public:
+  PictureBytes();
+  ~PictureBytes();
+  PictureBytes(const PictureBytes&) = delete;
+  PictureBytes& operator=(const PictureBytes&) = delete;
+
+  // Adds `size` bytes; false once a write failed or no memory file could be had (then
+  // load gives nothing).
+  bool append(const char* data, qint64 size);
+  qint64 size() const { return size_; }
+  // The picture, as load_picture gives it; `label` names the read to the PictureWait.
+  QImage load(const QString& label);
+  // Each of `pictures` as load gives it, up to `at_once` reader processes at a time; the
+  // PictureWait sees one read under `label`, and its cancel gives every one back null.
+  static std::vector<QImage> load_all(const std::vector<PictureBytes*>& pictures,
+                                      const QString& label, int at_once);
+  // The picture decoded in this process by decode_picture under `budget` (for a fuzz
+  // target, whose own limits judge the decoders): no reader process, no PictureWait.
+  QImage decode_here(const DecodeBudget& budget = {});
+
+ private:
+  int fd_ = -1;
+  qint64 size_ = 0;
+  bool failed_ = false;
+};
 
 // The bounds of one picture read.
 struct PictureReadLimits {

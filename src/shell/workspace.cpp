@@ -207,7 +207,7 @@ bool Workspace::may_quit() {
   QString text = QStringLiteral("The picture has changed since it was last saved");
   if (h.can_undo()) text += QStringLiteral(" (the last change: ") + h.undo_name() + QLatin1Char(')');
   text += QStringLiteral(
-      ".\nSave the canvas before quitting? Otherwise the five layers, the background and "
+      ".\nSave the layers before quitting? Otherwise the five layers, the background and "
       "every change since the last save are lost.");
   switch (ask_save_changes(text)) {
     case SaveChoice::discard:

@@ -1,7 +1,7 @@
 // Closing the main window: at once when the picture is as it was last saved (or at the
 // start), otherwise after a question that names what would be lost; Cancel keeps the
-// program as it was, Discard closes, Save runs the palette's save and closes only when it
-// wrote the file.
+// program as it was, Discard closes, Save saves the layers (File > Save) and closes only
+// when it wrote the file.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include "model/compositor.h"
+#include "model/layered_file.h"
 #include "shell/history_fixture.h"
 
 namespace zorvek {
@@ -114,26 +116,34 @@ TEST_F(QuitTest, ChangedItAsksAndNamesWhatWouldBeLost) {
   EXPECT_FALSE(main().isVisible());
 }
 
-TEST_F(QuitTest, SaveClosesOnlyWhenTheCanvasWasWritten) {
+TEST_F(QuitTest, SaveClosesOnlyWhenTheLayersWereWritten) {
   some_stroke();
   // Into a folder that is not there: the save says so and the program stays.
   dialogs.answer_save();
-  dialogs.answer_file(file("missing/picture"), 2);
+  dialogs.answer_file(file("missing/picture"));
   EXPECT_FALSE(close_main());
   EXPECT_EQ(dialogs.messages().size(), 1);
-  EXPECT_FALSE(QFileInfo::exists(file("missing/picture.bmp")));
+  EXPECT_FALSE(QFileInfo::exists(file("missing/picture.ora")));
   // The save dialog cancelled: it stays too.
   dialogs.answer_save();
   EXPECT_FALSE(close_main());
   EXPECT_TRUE(main().isVisible());
 
+  // The layers are written, the whole picture in them.
   dialogs.answer_save();
-  dialogs.answer_file(file("picture"), 2);
+  dialogs.answer_file(file("picture"));
   ws.compose();
   const QImage canvas = ws.stack().canvas.image().copy();
   EXPECT_TRUE(close_main());
-  ASSERT_TRUE(QFileInfo::exists(file("picture.bmp")));
-  EXPECT_EQ(QImage(file("picture.bmp")).convertToFormat(QImage::Format_RGB32), canvas);
+  ASSERT_TRUE(QFileInfo::exists(file("picture.ora")));
+  LayeredRead read = read_layered_file(file("picture.ora"));
+  ASSERT_TRUE(read.picture);
+  LayerStack back;
+  put_layered_picture(back, std::move(*read.picture));
+  compose_canvas(back);
+  EXPECT_EQ(back.canvas.image(), canvas);
+  for (int k = 1; k <= LayerStack::kSlots; ++k)
+    EXPECT_EQ(back.slot(k).bitmap.image(), ws.stack().slot(k).bitmap.image());
   EXPECT_TRUE(history().at_saved());
 }
 

@@ -315,6 +315,7 @@ class Soak {
   void act_focus();
   void act_undo_redo();
   void act_clipboard_drop();
+  void act_layered_file();
   void process_window_events();
 
   // Event helpers.
@@ -1057,6 +1058,15 @@ void Soak::act_clipboard_drop() {
   QApplication::sendEvent(target, &drop);
 }
 
+// File > Save, Save layers as… or Open layers…, the dialogs answered as every other.
+void Soak::act_layered_file() {
+  static const char* const kActions[] = {"save", "save_layers_as", "open_layers"};
+  const char* name = kActions[rng_.below(3)];
+  note(std::string("file: ") + name);
+  lag_allowed_ = true;
+  ws_.action(QLatin1String(name))->trigger();
+}
+
 void Soak::act_resize_main() {
   MainWindow& main = ws_.main_window();
   if (rng_.chance(0.5)) {
@@ -1110,6 +1120,7 @@ void Soak::step() {
       {2, &Soak::act_window_drag},    {1, &Soak::act_new_picture},
       {1, &Soak::act_resize_main},    {3, &Soak::act_focus},
       {6, &Soak::act_undo_redo},      {2, &Soak::act_clipboard_drop},
+      {1, &Soak::act_layered_file},
   };
   std::vector<int> weights;
   for (const auto& a : actions) weights.push_back(a.first);

@@ -70,7 +70,7 @@ void SoakFiles::make(const QString& dir, bool make_large) {
              path("negative.bmp"), path("noise.jpg"),     path("empty.bmp"),
              path("folder.bmp"),   path("fifo.bmp"),      dir + QStringLiteral("/no/such/dir.png")};
 
-  save_ok = {path("saved_a.bmp"), path("saved_b.bmp"), path("saved_c.jpg")};
+  save_ok = {path("saved_a.bmp"), path("saved_b.bmp"), path("saved_c.jpg"), path("saved_d.ora")};
   save_bad = {path("folder.bmp"), dir + QStringLiteral("/no/such/dir/x.bmp"),
               path("small.bmp") + QStringLiteral("/inside.bmp")};
 }
