@@ -107,7 +107,9 @@ void scatter(QImage& image, const QRect& r, const char* in) {
                 in + std::size_t(y) * row, row);
 }
 
-void encode_settings(const RecoverySettings& s, char* p) {
+}  // namespace
+
+void encode_recovery_settings(const RecoverySettings& s, char* p) {
   put_i32(p, s.canvas.width());
   put_i32(p + 4, s.canvas.height());
   put_u32(p + 8, s.canvas_back);
@@ -128,6 +130,8 @@ void encode_settings(const RecoverySettings& s, char* p) {
     p += 44;
   }
 }
+
+namespace {
 
 bool sane_coordinate(float v) { return std::isfinite(v) && std::fabs(v) <= 1e9f; }
 
@@ -363,7 +367,7 @@ RecordScan scan_record(int fd) {
   return out;
 }
 
-std::optional<RecoveredPicture> read_record(int fd, QString* why) {
+std::optional<RecoveredPicture> read_record(int fd, QString* why, const MemoryCheck& fits) {
   auto refuse = [why](const char* text) -> std::optional<RecoveredPicture> {
     if (why) *why = QString::fromLatin1(text);
     return std::nullopt;
@@ -380,12 +384,18 @@ std::optional<RecoveredPicture> read_record(int fd, QString* why) {
     QImage::Format format = QImage::Format_Invalid;
     QImage image;
     std::vector<std::uint8_t> written;
+    std::int64_t untouched = 0;  // bytes of the image no tile has written yet
   };
   std::array<Plane, kPlanes> planes;
-  auto allocate = [](Plane& p) {
-    if (!fits_available_memory(std::int64_t(p.size.width()) * p.size.height() * 4)) return false;
+  // The memory asked for counts what the images had so far will take once cleared: an
+  // image's pages are taken only as they are written.
+  auto allocate = [&planes, &fits](Plane& p) {
+    std::int64_t bytes = std::int64_t(p.size.width()) * p.size.height() * 4;
+    for (const Plane& o : planes) bytes += o.untouched;
+    if (fits && !fits(bytes)) return false;
     p.image = QImage(p.size, p.format);
     p.written.assign(std::size_t(tile_count(p.size)), 0);
+    p.untouched = std::int64_t(p.size.width()) * p.size.height() * 4;
     return !p.image.isNull();
   };
   std::optional<RecoverySettings> settings;
@@ -406,7 +416,7 @@ std::optional<RecoveredPicture> read_record(int fd, QString* why) {
         if (size == QSize(0, 0) && get_u32(p + 12) == 0) break;
         if (size.width() <= 0 || size.height() <= 0 || size.width() > kMaxSide ||
             size.height() > kMaxSide)
-          return refuse("a picture's size is beyond 16384 pixels a side");
+          return refuse("a picture is not 1 to 16384 pixels a side");
         if (!known_format(format) || (index < LayerStack::kSlots && format != kBitmapFormat))
           return refuse("a picture has an unknown pixel format");
         plane.size = size;
@@ -434,6 +444,7 @@ std::optional<RecoveredPicture> read_record(int fd, QString* why) {
           return refuse("a tile's pixels do not come out whole");
         }
         scatter(plane.image, rect, pixels.data());
+        if (!plane.written[tile]) plane.untouched -= n;
         plane.written[tile] = 1;
         break;
       }
@@ -467,7 +478,8 @@ std::optional<RecoveredPicture> read_record(int fd, QString* why) {
   return out;
 }
 
-std::optional<RecoveredPicture> read_record_file(const QString& path, QString* why) {
+std::optional<RecoveredPicture> read_record_file(const QString& path, QString* why,
+                                                 const MemoryCheck& fits) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     if (why) *why = QStringLiteral("it cannot be opened");
@@ -476,7 +488,7 @@ std::optional<RecoveredPicture> read_record_file(const QString& path, QString* w
   struct stat st {};
   std::optional<RecoveredPicture> out;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-    out = read_record(fd, why);
+    out = read_record(fd, why, fits);
   else if (why)
     *why = QStringLiteral("it is not a file");
   ::close(fd);
@@ -1006,7 +1018,7 @@ bool RecoveryWriter::write_image(int plane, const QImage& given) {
 
 bool RecoveryWriter::write_settings(const RecoverySettings& s) {
   char data[kSettingsBytes];
-  encode_settings(s, data);
+  encode_recovery_settings(s, data);
   Entry e;
   if (!append_chunk(kSettings, data, sizeof data, nullptr, 0, &e)) return false;
   set_live(settings_entry_, e);

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "model/layer_stack.h"
+#include "model/picture_size.h"
 
 namespace zorvek {
 
@@ -108,6 +109,8 @@ struct RecoverySettings {
 };
 
 RecoverySettings recovery_settings_of(const LayerStack& stack, int target);
+// The kSettings payload of `s` (kSettingsBytes).
+void encode_recovery_settings(const RecoverySettings& s, char* out);
 
 // The picture a record gives back.
 struct RecoveredPicture {
@@ -141,8 +144,11 @@ RecordScan scan_record(int fd);
 // reason in `why`, when the record holds none or is not one this program wrote: a broken
 // or unknown chunk, a size beyond 16384 a side or beyond the memory available, a tile
 // outside its plane or whose pixels do not come out whole, settings out of range.
-std::optional<RecoveredPicture> read_record(int fd, QString* why = nullptr);
-std::optional<RecoveredPicture> read_record_file(const QString& path, QString* why = nullptr);
+// `fits` decides whether each image may be had (the memory available unless told).
+std::optional<RecoveredPicture> read_record(int fd, QString* why = nullptr,
+                                            const MemoryCheck& fits = fits_available_memory);
+std::optional<RecoveredPicture> read_record_file(const QString& path, QString* why = nullptr,
+                                                 const MemoryCheck& fits = fits_available_memory);
 
 // What one write hands the writer: plane sizes first, then the tiles copied, the images
 // replaced, the settings, and whether the write ends here (the record then holds the
