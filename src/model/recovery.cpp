@@ -499,6 +499,16 @@ std::optional<RecoveredPicture> read_record_file(const QString& path, QString* w
 
 RecoveryTracker::RecoveryTracker(LayerStack& stack) : stack_(stack) {
   for (LayerSlot& slot : stack_.layer_slots) slot.bitmap.set_change_sink(this);
+  seen_settings_ = recovery_settings_of(stack_, 0);
+  for (int plane = kBackgroundPlane; plane < kPlanes; ++plane)
+    seen_images_[std::size_t(plane)] = held_image(plane).cacheKey();
+}
+
+bool RecoveryTracker::has_changes() const {
+  if (dirty_) return true;
+  for (int plane = kBackgroundPlane; plane < kPlanes; ++plane)
+    if (seen_images_[std::size_t(plane)] != held_image(plane).cacheKey()) return true;
+  return !seen_settings_.same_picture(recovery_settings_of(stack_, 0));
 }
 
 RecoveryTracker::~RecoveryTracker() {
@@ -513,6 +523,7 @@ int RecoveryTracker::slot_of(const Surface& s) const {
 }
 
 void RecoveryTracker::noted() {
+  dirty_ = true;
   if (noted_) return;
   noted_ = true;
   if (on_change_) on_change_();
@@ -554,6 +565,7 @@ void RecoveryTracker::mark_all() {
   }
   sent_images_.fill(std::nullopt);
   sent_settings_.reset();
+  dirty_ = true;
 }
 
 std::size_t RecoveryTracker::pending_tiles() const {
@@ -570,6 +582,7 @@ const QImage& RecoveryTracker::held_image(int plane) const {
 
 std::optional<RecoveryBatch> RecoveryTracker::collect(int max_tiles, int target) {
   noted_ = false;
+  if (!has_changes()) return std::nullopt;
   RecoveryBatch batch;
   // A bitmap replaced or resized goes again whole; its size first when it changed.
   for (int i = 0; i < LayerStack::kSlots; ++i) {
@@ -618,6 +631,10 @@ std::optional<RecoveryBatch> RecoveryTracker::collect(int max_tiles, int target)
     batch.settings = settings;
     sent_settings_ = settings;
   }
+  seen_settings_ = settings;
+  for (int plane = kBackgroundPlane; plane < kPlanes; ++plane)
+    seen_images_[std::size_t(plane)] = held_image(plane).cacheKey();
+  dirty_ = false;
   if (batch.empty()) return std::nullopt;
   batch.commit = true;
   return batch;

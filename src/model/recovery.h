@@ -183,7 +183,8 @@ struct RecoveryBatch {
 class RecoveryTracker final : private SurfaceChangeSink {
  public:
   // Attaches to the five bitmaps of `stack`, which must outlive the tracker. Nothing
-  // counts as written yet: the first batch holds the whole picture.
+  // counts as written yet: the first batch, made after the first change, holds the whole
+  // picture.
   explicit RecoveryTracker(LayerStack& stack);
   ~RecoveryTracker();
   RecoveryTracker(const RecoveryTracker&) = delete;
@@ -193,6 +194,9 @@ class RecoveryTracker final : private SurfaceChangeSink {
   void set_on_change(std::function<void()> f) { on_change_ = std::move(f); }
   // Everything counts as not written (the record is written anew).
   void mark_all();
+  // Whether the picture changed since the tracker began or the last write was collected
+  // whole: a bitmap written, or another image or setting. Cheap enough for every event.
+  bool has_changes() const;
   // What changed since the last collect, at most `max_tiles` tiles of the bitmaps: the
   // batch commits when nothing is left behind. Empty when nothing changed.
   std::optional<RecoveryBatch> collect(int max_tiles, int target);
@@ -218,6 +222,10 @@ class RecoveryTracker final : private SurfaceChangeSink {
   std::array<Bitmap, LayerStack::kSlots> bitmaps_;
   std::array<std::optional<qint64>, recovery_format::kPlanes> sent_images_{};
   std::optional<RecoverySettings> sent_settings_;
+  // The picture as last known whole (at the start, then as of each write).
+  RecoverySettings seen_settings_;
+  std::array<qint64, recovery_format::kPlanes> seen_images_{};
+  bool dirty_ = false;  // a bitmap was written since
   std::function<void()> on_change_;
   bool noted_ = false;
 };

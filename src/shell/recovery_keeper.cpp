@@ -44,8 +44,9 @@ void RecoveryKeeper::start() {
   if (!folder_->is_open()) return;  // no cache folder of ours: nothing is kept
   lock_ = folder_->create_lock();
   if (!lock_) return;
+  // Made first, so that a picture restored counts as a change.
+  tracker_ = std::make_unique<RecoveryTracker>(ws_.stack());
   std::vector<RecordLock> restored;
-  bool changed = false;
   for (OrphanRecord& o : folder_->claim_orphans()) {
     if (!ask_restore(offer_text(o.time_ms))) {
       folder_->remove_record(o.lock.id());
@@ -53,7 +54,6 @@ void RecoveryKeeper::start() {
     }
     bool keep = false;
     if (restore(o, keep)) {
-      changed = true;
       // It goes once this program's record holds the picture.
       restored_ids_.push_back(o.lock.id());
       restored.push_back(std::move(o.lock));
@@ -61,7 +61,6 @@ void RecoveryKeeper::start() {
       folder_->remove_record(o.lock.id());
     }
   }
-  tracker_ = std::make_unique<RecoveryTracker>(ws_.stack());
   tracker_->set_on_change([this] { note_change(); });
   writer_ = std::make_unique<RecoveryWriter>(folder_->fd(), lock_->id());
   if (!restored.empty()) writer_->remove_after_commit(std::move(restored));
@@ -69,7 +68,7 @@ void RecoveryKeeper::start() {
   connect(&document.history(), &History::changed, this, [this] { note_change(); });
   connect(&document, &Document::settings_changed, this, [this] { note_change(); });
   connect(&document, &Document::restored, this, [this] { note_change(); });
-  if (changed) note_change();
+  note_change();
 }
 
 bool RecoveryKeeper::restore(OrphanRecord& record, bool& keep) {
@@ -105,7 +104,7 @@ bool RecoveryKeeper::restore(OrphanRecord& record, bool& keep) {
 }
 
 void RecoveryKeeper::note_change() {
-  if (!writer_ || timer_.isActive()) return;
+  if (!writer_ || timer_.isActive() || !tracker_->has_changes()) return;
   timer_.start(retrying_ ? kRetryMs : kDelayMs);
 }
 

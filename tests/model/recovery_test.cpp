@@ -93,7 +93,9 @@ void make_picture(LayerStack& s) {
 struct Keeping {
   explicit Keeping(LayerStack& s)
       : folder(dir.filePath(QStringLiteral("recovery"))), lock(*folder.create_lock()),
-        tracker(s), writer(folder.fd(), lock.id()) {}
+        tracker(s), writer(folder.fd(), lock.id()) {
+    tracker.mark_all();  // the first write holds the picture as it is
+  }
 
   // Hands everything that changed to the writer, `max_tiles` a batch, and waits for it;
   // the number of batches.
@@ -183,6 +185,16 @@ TEST(Recovery, LaterWritesCarryWhatChangedAndTheRecordFollows) {
 TEST(Recovery, NothingIsWrittenWhileNothingChanged) {
   LayerStack s;
   make_picture(s);
+  {
+    // Nothing changed since the tracker began: no record at all.
+    RecoveryTracker fresh(s);
+    EXPECT_FALSE(fresh.has_changes());
+    EXPECT_FALSE(fresh.collect(256, 2));
+    s.slot(1).key = 0x00FEFEFE;
+    EXPECT_TRUE(fresh.has_changes());
+    s.slot(1).key = 0x00010203;
+    EXPECT_FALSE(fresh.has_changes());
+  }
   Keeping keep(s);
   int noted = 0;
   keep.tracker.set_on_change([&] { ++noted; });
@@ -451,6 +463,7 @@ TEST(Recovery, ARecordIsClaimedOnlyWhenItsProgramNoLongerRuns) {
   {
     RecoveryTracker tracker(s);
     RecoveryWriter writer(mine.fd(), lock->id());
+    tracker.mark_all();
     while (std::optional<RecoveryBatch> b = tracker.collect(1000, 0)) writer.submit(std::move(*b));
     writer.flush();
   }
