@@ -602,6 +602,7 @@ std::optional<RecoveryBatch> RecoveryTracker::collect(int max_tiles, int target)
   }
   // Then the tiles written, the oldest first, as many as the batch may carry.
   std::size_t room = std::size_t(std::max(1, max_tiles));
+  batch.pixels.reserve(std::min(room, pending_tiles()) * std::size_t(kTileBytes));
   for (int i = 0; i < LayerStack::kSlots && room > 0; ++i) {
     Bitmap& b = bitmaps_[std::size_t(i)];
     if (b.queue.empty()) continue;

@@ -121,7 +121,7 @@ void RecoveryKeeper::tick() {
     retrying_ = false;
   }
   if (writer_->queued_bytes() > kMaxQueuedBytes) {
-    timer_.start(kBatchGapMs);  // the writer catches up first
+    timer_.start(kWriterWaitMs);  // the writer catches up first
     return;
   }
   std::optional<RecoveryBatch> batch = tracker_->collect(kBatchTiles, ws_.target_index());

@@ -4,8 +4,8 @@
 // default; restoring replaces the picture as one step that undo takes back, declining
 // removes the record. Then it keeps this program's own record: within five seconds of a
 // change (never while nothing changed) its timer hands what changed to the writer, which
-// writes it off the interface thread; a large change goes in batches of bounded size, a
-// few milliseconds apart. A clean quit removes the record.
+// writes it off the interface thread; a large change goes in batches of bounded size, with
+// the pointer's events handled between them. A clean quit removes the record.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -25,8 +25,12 @@ class RecoveryKeeper : public QObject {
  public:
   static constexpr int kDelayMs = 5000;    // from a change to the write that keeps it
   static constexpr int kRetryMs = 60000;   // the same after a write failed
-  static constexpr int kBatchGapMs = 10;   // between the batches of one large write
-  static constexpr int kBatchTiles = 256;  // 4 MiB of pixels in a batch at most
+  // A large write goes in batches of at most kBatchTiles tiles (2 MiB of pixels, a
+  // millisecond or two of copying), one a tick, with the events that wait handled between
+  // them; while the writer has kMaxQueuedBytes waiting, the next tick waits kWriterWaitMs.
+  static constexpr int kBatchTiles = 128;
+  static constexpr int kBatchGapMs = 0;
+  static constexpr int kWriterWaitMs = 10;
   static constexpr std::int64_t kMaxQueuedBytes = std::int64_t(16) << 20;
 
   // Keeps the records in `folder` (RecoveryFolder::default_path() unless told otherwise).

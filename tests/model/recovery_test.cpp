@@ -402,6 +402,84 @@ TEST(Recovery, HostileRecordsAreRefused) {
   EXPECT_FALSE(read_record_file(dir.filePath(QStringLiteral("missing"))));
 }
 
+TEST(Recovery, MutatedRecordsAreReadOrRefusedNeverMisread) {
+  // A sound record of every kind of chunk, cut into its chunks; each round mutates a few
+  // (a byte, a field set to an edge value, a chunk dropped, doubled or moved) and writes
+  // them again with sound checksums, so the reader's own checks are what stands.
+  LayerStack s;
+  make_picture(s);
+  QTemporaryDir dir;
+  std::vector<std::pair<std::uint32_t, QByteArray>> chunks;
+  {
+    Keeping keep(s);
+    keep.write();
+    QFile f(keep.path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray all = f.readAll();
+    for (qsizetype at = recovery_format::kHeaderBytes; at + 8 <= all.size();) {
+      std::uint32_t tag = 0, n = 0;
+      std::memcpy(&tag, all.constData() + at, 4);
+      std::memcpy(&n, all.constData() + at + 4, 4);
+      if (tag != recovery_format::kCommit) chunks.emplace_back(tag, all.mid(at + 8, n));
+      at += 8 + qsizetype(n);
+    }
+  }
+  ASSERT_GT(chunks.size(), 20u);
+  const QString path = dir.filePath(QStringLiteral("m.zrec"));
+  std::mt19937 rng(2024);
+  const std::uint32_t edges[] = {0, 1, 4, 5, 63, 64, 65, 16384, 16385, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+  const std::int64_t limit = std::int64_t(64) << 20;
+  int read = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::pair<std::uint32_t, QByteArray>> c = chunks;
+    for (int m = 0, n = 1 + int(rng() % 3); m < n; ++m) {
+      auto& [tag, payload] = c[rng() % c.size()];
+      switch (rng() % 6) {
+        case 0:
+          if (!payload.isEmpty()) payload[int(rng() % unsigned(payload.size()))] = char(rng());
+          break;
+        case 1:
+          if (payload.size() >= 4) {
+            const std::uint32_t v = edges[rng() % std::size(edges)];
+            std::memcpy(payload.data() + 4 * (rng() % unsigned(payload.size() / 4)), &v, 4);
+          }
+          break;
+        case 2:
+          tag = rng() % 6;
+          break;
+        case 3:
+          c.erase(c.begin() + std::ptrdiff_t(rng() % c.size()));
+          break;
+        case 4:
+          c.insert(c.begin() + std::ptrdiff_t(rng() % c.size()), c[rng() % c.size()]);
+          break;
+        default:
+          std::swap(c[rng() % c.size()], c[rng() % c.size()]);
+          break;
+      }
+    }
+    RecordBuilder b;
+    for (const auto& [tag, payload] : c) b.chunk(tag, payload);
+    b.commit();
+    ASSERT_TRUE(b.write(path));
+    const std::optional<RecoveredPicture> p =
+        read_record_file(path, nullptr, [limit](std::int64_t bytes) { return bytes <= limit; });
+    if (!p) continue;
+    ++read;
+    // What comes back is a picture the program can hold.
+    EXPECT_LE(recovered_bytes(*p), limit);
+    for (const QImage& bitmap : p->bitmaps)
+      EXPECT_TRUE(bitmap.isNull() || bitmap.format() == QImage::Format_RGB32);
+    EXPECT_LE(p->settings.canvas.width(), recovery_format::kMaxSide);
+    EXPECT_GE(p->settings.target, 0);
+    EXPECT_LT(p->settings.target, LayerStack::kSlots);
+    LayerStack restored;
+    ASSERT_TRUE(restore_recovered(restored, RecoveredPicture(*p)));
+    compose_canvas(restored);
+  }
+  EXPECT_GT(read, 100) << "the mutations refuse everything: they test too little";
+}
+
 TEST(Recovery, ImagesAreHadOnlyWhenTheMemoryHoldsThemAll) {
   // Every plane declared at the largest size, one tile each: 16 GiB if all were had.
   RecordBuilder b;

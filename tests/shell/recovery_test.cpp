@@ -104,8 +104,7 @@ TEST_F(RecoveryTest, AChangeIsKeptWithinTheTimersFiveSecondsAndOnlyWhatChangedIs
   EXPECT_TRUE(r.armed());
   EXPECT_EQ(r.interval(), RecoveryKeeper::kDelayMs);
   EXPECT_EQ(RecoveryKeeper::kDelayMs, 5000);
-  // The first write holds the whole picture, in batches of bounded size a few
-  // milliseconds apart.
+  // The first write holds the whole picture, in batches of bounded size, one a tick.
   int tiles = 0;
   for (const LayerSlot& slot : ws->stack().layer_slots) tiles += recovery_format::tile_count(slot.bitmap.area());
   ASSERT_GT(tiles, RecoveryKeeper::kBatchTiles);
