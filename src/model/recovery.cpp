@@ -570,7 +570,7 @@ void RecoveryTracker::mark_all() {
 
 std::size_t RecoveryTracker::pending_tiles() const {
   std::size_t n = 0;
-  for (const Bitmap& b : bitmaps_) n += b.queue.size();
+  for (const Bitmap& b : bitmaps_) n += b.queue.size() - b.head;
   return n;
 }
 
@@ -597,6 +597,7 @@ std::optional<RecoveryBatch> RecoveryTracker::collect(int max_tiles, int target)
     const int n = tile_count(size);
     b.marked.assign(std::size_t(n), 1);
     b.queue.resize(std::size_t(n));
+    b.head = 0;
     for (int t = 0; t < n; ++t) b.queue[std::size_t(t)] = std::uint32_t(t);
     b.whole = false;
   }
@@ -605,10 +606,10 @@ std::optional<RecoveryBatch> RecoveryTracker::collect(int max_tiles, int target)
   batch.pixels.reserve(std::min(room, pending_tiles()) * std::size_t(kTileBytes));
   for (int i = 0; i < LayerStack::kSlots && room > 0; ++i) {
     Bitmap& b = bitmaps_[std::size_t(i)];
-    if (b.queue.empty()) continue;
+    if (b.head == b.queue.size()) continue;
     const QImage& image = stack_.layer_slots[std::size_t(i)].bitmap.image();
-    const std::size_t take = std::min(room, b.queue.size());
-    for (std::size_t j = 0; j < take; ++j) {
+    const std::size_t take = std::min(room, b.queue.size() - b.head);
+    for (std::size_t j = b.head; j < b.head + take; ++j) {
       const std::uint32_t t = b.queue[j];
       const QRect rect = tile_rect(b.grid, t);
       const std::size_t offset = batch.pixels.size();
@@ -617,7 +618,11 @@ std::optional<RecoveryBatch> RecoveryTracker::collect(int max_tiles, int target)
       batch.tiles.push_back({bitmap_plane(i + 1), t, offset});
       b.marked[t] = 0;
     }
-    b.queue.erase(b.queue.begin(), b.queue.begin() + std::ptrdiff_t(take));
+    b.head += take;
+    if (b.head == b.queue.size()) {
+      b.queue.clear();
+      b.head = 0;
+    }
     room -= take;
   }
   if (pending_tiles() > 0) return batch;  // more to come before the write is whole

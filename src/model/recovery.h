@@ -207,7 +207,8 @@ class RecoveryTracker final : private SurfaceChangeSink {
   struct Bitmap {
     QSize grid;                         // the size the marks are for
     std::vector<std::uint8_t> marked;   // per tile
-    std::vector<std::uint32_t> queue;   // tiles marked, in order
+    std::vector<std::uint32_t> queue;   // tiles marked, in order, from `head` on
+    std::size_t head = 0;
     bool whole = true;                  // every tile, after a replace or a resize
     std::optional<QSize> sent;          // the size last declared in the record
   };
