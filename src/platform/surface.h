@@ -89,10 +89,9 @@ class SurfaceChangeSink {
 };
 
 namespace detail {
-// Where a surface keeps its observer and its change sink. A copy of a surface starts with none; assigning to
-// a surface keeps its own observer and first tells it that the image will be replaced
-// (a base class, so that this runs before any member is assigned). The change sink is
-// kept and told the same way.
+// Where a surface keeps its observer and its change sink. A copy of a surface starts with
+// neither; assigning to a surface keeps its own and first tells them that the image will
+// be replaced (a base class, so that this runs before any member is assigned).
 class SurfaceWatch {
  protected:
   SurfaceWatch() = default;
