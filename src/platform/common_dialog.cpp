@@ -108,6 +108,15 @@ SaveChoice ask_save_changes(const QString& text, const QString& title) {
   return answer.discard ? SaveChoice::discard : SaveChoice::save;
 }
 
+bool ask_restore(const QString& text, const QString& title) {
+  DialogRequest request;
+  request.kind = DialogKind::restore;
+  request.title = title;
+  request.text = text;
+  DialogProvider* provider = dialog_provider();
+  return provider && provider->run(request).accepted;
+}
+
 QList<FilterEntry> parse_filter(const QString& filter) {
   // The final "|" ends the list; it does not start an empty entry.
   QString body = filter;

@@ -11,7 +11,9 @@ namespace zorvek {
 // `message` is a warning with only an OK button: the answer carries nothing. `question`
 // asks Yes or No: accepted means Yes. `save_changes` asks Save, Discard or Cancel before
 // changes would be lost: accepted means Save or Discard, and `discard` tells which.
-enum class DialogKind { open, save, colour, message, question, save_changes };
+// `restore` offers to restore a picture kept from a program that ended without closing:
+// accepted means Restore (the default button), otherwise Discard.
+enum class DialogKind { open, save, colour, message, question, save_changes, restore };
 
 struct DialogRequest {
   DialogKind kind = DialogKind::open;
@@ -82,6 +84,10 @@ bool ask_question(const QString& text, const QString& title = QString());
 // is Cancel.
 enum class SaveChoice { save, discard, cancel };
 SaveChoice ask_save_changes(const QString& text, const QString& title = QString());
+
+// Offers to restore a picture kept by a program that ended without closing; true for
+// Restore. Without a provider the answer is Discard.
+bool ask_restore(const QString& text, const QString& title = QString());
 
 // One filter entry of "description|pattern|" pairs.
 struct FilterEntry {

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QMimeDatabase>
 #include <memory>
 
@@ -239,6 +240,18 @@ DialogAnswer QtDialogProvider::run(const DialogRequest& request) {
     DialogAnswer answer;
     answer.accepted = b == QMessageBox::Save || b == QMessageBox::Discard;
     answer.discard = b == QMessageBox::Discard;
+    return answer;
+  }
+  if (request.kind == DialogKind::restore) {
+    // Restore is the default (Return); with no button that rejects, Escape and the close
+    // button do nothing: the picture goes only when the user says so.
+    QMessageBox box(QMessageBox::Question, title, request.text, QMessageBox::NoButton, parent);
+    QPushButton* restore = box.addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(restore);
+    box.exec();
+    DialogAnswer answer;
+    answer.accepted = box.clickedButton() == restore;
     return answer;
   }
   if (request.kind == DialogKind::colour) {

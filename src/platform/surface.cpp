@@ -63,7 +63,12 @@ SurfaceWatch& SurfaceWatch::operator=(const SurfaceWatch& other) {
     const Surface& from = static_cast<const Surface&>(other);
     if (self.image().cacheKey() != from.image().cacheKey()) observer_->before_replace(self);
   }
-  return *this;  // the observer stays this surface's
+  if (change_sink_) {
+    const Surface& self = static_cast<const Surface&>(*this);
+    const Surface& from = static_cast<const Surface&>(other);
+    if (self.image().cacheKey() != from.image().cacheKey()) change_sink_->replacing(self);
+  }
+  return *this;  // the observer and the sink stay this surface's
 }
 
 }  // namespace detail
@@ -106,7 +111,10 @@ bool Surface::set_outer_size(QSize outer) {
 void Surface::replace_image(QImage next) {
   if (!next.isNull() && next.format() != QImage::Format_RGB32)
     next = next.convertToFormat(QImage::Format_RGB32);
-  if (observer_ && next.cacheKey() != image_.cacheKey()) observer_->before_replace(*this);
+  if (next.cacheKey() != image_.cacheKey()) {
+    if (observer_) observer_->before_replace(*this);
+    if (change_sink_) change_sink_->replacing(*this);
+  }
   image_ = std::move(next);
   mark_changed(image_.rect());
 }
@@ -126,7 +134,14 @@ void Surface::touch() { touch(image_.rect()); }
 void Surface::touch(const QRect& changed) {
   if (observer_) [[unlikely]]
     announce_write(changed);
+  if (change_sink_) [[unlikely]]
+    tell_sink(changed);
   mark_changed(changed);
+}
+
+void Surface::tell_sink(const QRect& changed) {
+  const QRect r = changed & image_.rect();
+  if (!r.isEmpty()) change_sink_->changing(*this, r);
 }
 
 void Surface::announce_write(const QRect& changed) {

@@ -2,7 +2,8 @@
 // A drawing surface: a persistent image with a border kind, a back colour, an optional
 // picture under the drawing, and pen state. Every write bumps the generation counter so
 // that observers (thumbnails, widgets) redraw only what changed, and is announced
-// beforehand to the surface's write observer (the history) when it has one.
+// beforehand to the surface's write observer (the history) and to its change sink (crash
+// recovery) when it has them.
 #include <QFont>
 #include <QImage>
 #include <QPainterPath>
@@ -72,10 +73,25 @@ class SurfaceObserver {
   ~SurfaceObserver() = default;
 };
 
+// Told where a surface's pixels change, at every write and whether or not a write observer
+// watches, so that a tracker can follow the picture from step to step. The surface calls
+// it before the pixels are written: it may note where, and read them later.
+class SurfaceChangeSink {
+ public:
+  // The pixels of `rect` (inside the image, never empty) are about to be written.
+  virtual void changing(const Surface& s, const QRect& rect) = 0;
+  // The image is about to be replaced by another, of any size (it may still be the old one
+  // while this runs).
+  virtual void replacing(const Surface& s) = 0;
+
+ protected:
+  ~SurfaceChangeSink() = default;
+};
+
 namespace detail {
-// Where a surface keeps its observer. A copy of a surface starts with none; assigning to
-// a surface keeps its own observer and first tells it that the image will be replaced
-// (a base class, so that this runs before any member is assigned).
+// Where a surface keeps its observer and its change sink. A copy of a surface starts with
+// neither; assigning to a surface keeps its own and first tells them that the image will
+// be replaced (a base class, so that this runs before any member is assigned).
 class SurfaceWatch {
  protected:
   SurfaceWatch() = default;
@@ -83,6 +99,7 @@ class SurfaceWatch {
   SurfaceWatch& operator=(const SurfaceWatch& other);
   ~SurfaceWatch() = default;
   SurfaceObserver* observer_ = nullptr;
+  SurfaceChangeSink* change_sink_ = nullptr;
 };
 }  // namespace detail
 
@@ -122,6 +139,9 @@ class Surface : private detail::SurfaceWatch {
   // The one observer told of writes before they happen (null: none, and nothing to pay).
   void set_observer(SurfaceObserver* observer) { observer_ = observer; }
   SurfaceObserver* observer() const { return observer_; }
+  // The one change sink told of writes, apart from the observer (null: none).
+  void set_change_sink(SurfaceChangeSink* sink) { change_sink_ = sink; }
+  SurfaceChangeSink* change_sink() const { return change_sink_; }
   // The bounding rectangle of everything written since the last call, then forgets it.
   QRect take_changed();
   const QRect& changed() const { return changed_; }
@@ -202,6 +222,7 @@ class Surface : private detail::SurfaceWatch {
   // Bumps the generation and adds `changed` to the changed rectangle, telling no one.
   void mark_changed(const QRect& changed);
   void announce_write(const QRect& changed);
+  void tell_sink(const QRect& changed);
 
   QImage image_;
   QImage picture_;

@@ -12,6 +12,7 @@
 #include "shell/help.h"
 #include "shell/main_window.h"
 #include "shell/new_picture_dialog.h"
+#include "shell/recovery_keeper.h"
 #include "text/text_commit.h"
 #include "text/text_settings.h"
 #include "tools/colour_palette.h"
@@ -76,6 +77,8 @@ Workspace::Workspace() : main_(std::make_unique<MainWindow>()) {
 }
 
 Workspace::~Workspace() {
+  // The program ends as it should: its recovery record goes.
+  recovery_.reset();
   // The forms live inside the main window; destroy it before the slots and the models.
   main_.reset();
 }
@@ -91,6 +94,9 @@ void Workspace::start() {
   layers_->show();
   colours_->show();
   activity_.wake();
+  // Offers the pictures of programs that ended without closing, once the canvas is loaded.
+  recovery_ = std::make_unique<RecoveryKeeper>(*this);
+  recovery_->start();
 }
 
 void Workspace::compose() {
@@ -102,6 +108,7 @@ void Workspace::compose() {
       c->paint_bord()->refresh(done);
   }
   activity_.wake();
+  if (recovery_) recovery_->note_change();
 }
 
 void Workspace::begin_gesture(const QString& name) {

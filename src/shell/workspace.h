@@ -37,6 +37,7 @@ class BrushWindow;
 class TextWindow;
 class PreviewWindow;
 class EffectsWindow;
+class RecoveryKeeper;
 
 class Workspace : public QObject, public Commands {
   Q_OBJECT
@@ -82,6 +83,8 @@ class Workspace : public QObject, public Commands {
   RecentFiles& recent_files() { return *recent_files_; }
   // The question before the program ends with changes not saved: true when it may end.
   bool may_quit();
+  // Crash recovery, from start() on (null before).
+  RecoveryKeeper* recovery() { return recovery_.get(); }
 
   void refresh_canvas() override;
   void refresh_thumbnails() override;
@@ -155,6 +158,7 @@ class Workspace : public QObject, public Commands {
   bool gesture_open_ = false;
   QPoint placed_colours_;
   QPoint placed_layers_;
+  std::unique_ptr<RecoveryKeeper> recovery_;  // first to go: it follows the document
 };
 
 }  // namespace zorvek

@@ -450,6 +450,49 @@ TEST(QtDialogProvider, AQuestionIsYesOnlyWhenAnsweredYes) {
   }
 }
 
+TEST(QtDialogProvider, TheRestoreOfferRestoresOnReturnAndOnlyDiscardDeclines) {
+  const QString text = QStringLiteral("Restore that picture?");
+  const struct {
+    const char* what;
+    std::function<void(QMessageBox*)> act;
+    bool restored;
+  } cases[] = {
+      {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, true},
+      {"Escape, then Discard",
+       [](QMessageBox* box) {
+         QTest::keyClick(box, Qt::Key_Escape);
+         EXPECT_TRUE(box->isVisible()) << "Escape closed the offer";
+         for (QAbstractButton* b : box->buttons())
+           if (b->text() == QStringLiteral("Discard")) b->click();
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    when_dialog_shows([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->text(), text);
+      ASSERT_NE(box->defaultButton(), nullptr);
+      EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Restore"));
+      c.act(box);
+    });
+    DialogRequest request;
+    request.kind = DialogKind::restore;
+    request.text = text;
+    EXPECT_EQ(QtDialogProvider().run(request).accepted, c.restored);
+  }
+  // Unscripted, and without a provider, an offer is declined.
+  EXPECT_FALSE(ask_restore(text));
+  ScriptedDialogs dialogs;
+  EXPECT_FALSE(ask_restore(text));
+  dialogs.answer_discard_record();
+  dialogs.answer_restore();
+  EXPECT_FALSE(ask_restore(text));
+  EXPECT_TRUE(ask_restore(text));
+  EXPECT_EQ(dialogs.restore_offers(), QStringList({text, text, text}));
+}
+
 #ifdef Q_OS_UNIX
 // Bytes waiting in the pipe behind `fd`.
 int waiting(int fd) {

@@ -196,5 +196,50 @@ TEST(SurfaceObserver, ACopyIsNotWatched) {
   EXPECT_EQ(w.writes + w.replaces, 0);
 }
 
+// The change sink hears of the same writes as the observer, with or without one, and of
+// every replacement, also by assignment; copies hear nothing.
+TEST(SurfaceObserver, TheChangeSinkIsToldOfEveryWriteBesideTheObserver) {
+  struct Sink : SurfaceChangeSink {
+    QRegion changed;
+    int replaced = 0;
+    void changing(const Surface&, const QRect& rect) override { changed += rect; }
+    void replacing(const Surface&) override { ++replaced; }
+  };
+  for (const bool observed : {false, true}) {
+    SCOPED_TRACE(observed);
+    Surface s = drawn_surface();
+    Watcher w;
+    w.before = s.image().copy();
+    Sink sink;
+    if (observed) s.set_observer(&w);
+    s.set_change_sink(&sink);
+    s.pen.draw_width = 3;
+    s.line(QPointF(2, 2), QPointF(20, 9), 0x00FF0000);
+    s.box_fill(QPointF(40, 30), QPointF(45, 33), 0x0000FF00);
+    s.paint_picture(QImage(4, 4, QImage::Format_RGB32), 60, 40, 4, 4, 0, 0, 4, 4);
+    EXPECT_EQ(changed_outside(s.image(), w.before, sink.changed), 0);
+    if (observed) {
+      EXPECT_EQ(sink.changed, w.announced);
+    }
+    EXPECT_FALSE(sink.changed.isEmpty());
+    s.set_observer(nullptr);  // the sink alone from here
+    s.set_picture(QImage(3, 3, QImage::Format_RGB32));  // no pixel written
+    const QRegion before = sink.changed;
+    s.clear_picture();
+    EXPECT_EQ(sink.changed, before);
+    ASSERT_TRUE(s.cls_replacing());
+    EXPECT_EQ(sink.replaced, 1);
+    ASSERT_TRUE(s.set_outer_size(QSize(30, 30)));
+    EXPECT_EQ(sink.replaced, 2);
+    s = drawn_surface();
+    EXPECT_EQ(sink.replaced, 3);
+    EXPECT_EQ(s.change_sink(), &sink);
+    Surface copy = s;
+    EXPECT_EQ(copy.change_sink(), nullptr);
+    copy.cls();
+    EXPECT_EQ(sink.replaced, 3);
+  }
+}
+
 }  // namespace
 }  // namespace zorvek

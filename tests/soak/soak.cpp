@@ -89,6 +89,7 @@
 #include "model/compositor.h"
 #include "shell/main_window.h"
 #include "shell/new_picture_dialog.h"
+#include "shell/recovery_keeper.h"
 #include "shell/workspace.h"
 
 namespace zorvek::soak {
@@ -258,6 +259,9 @@ class SoakDialogs : public testing::ScriptedDialogs {
       case DialogKind::save_changes:
         cancel();  // the program goes on as it was
         break;
+      case DialogKind::restore:
+        cancel();
+        break;
     }
   }
   std::vector<QString> list(const QStringList& l) const { return {l.begin(), l.end()}; }
@@ -294,6 +298,7 @@ class Soak {
   void check_canvas();
   void check_overlays();
   void check_idle();
+  void check_record();
   void check_screen();
   void check_reachable(QWidget* dragged);
   void fail(const std::string& what) { throw Failure{what}; }
@@ -1162,6 +1167,9 @@ void Soak::settle() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   tick_awake_timers();
+  // Now and then the recovery timer's seconds pass while the program goes on: its writer
+  // works on its own thread as the next events change the picture.
+  if (RecoveryKeeper* r = ws_.recovery(); r && r->armed() && index_ % 5 == 0) r->tick();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   // Repaints wait for the window's update request, a zero-interval timer here.
   process_window_events();
@@ -1478,8 +1486,13 @@ void Soak::check_screen() {
 }
 
 void Soak::check_idle() {
-  // As if the program's sleep time had passed with no input.
+  // As if the program's sleep time had passed with no input, and the recovery timer's five
+  // seconds: its write is made.
   ++idle_checks_;
+  if (RecoveryKeeper* r = ws_.recovery()) {
+    r->write_now();
+    if (idle_checks_ % 8 == 1) check_record();
+  }
   ws_.activity().sleep_now();
   QCoreApplication::sendPostedEvents();
   if (ws_.activity().awake()) fail("the program woke up again while idle");
@@ -1495,6 +1508,35 @@ void Soak::check_idle() {
       fail("repeating timer " + name_of(t) + " of " + name_of(t->parent()) + " runs while idle");
   for (QTimer* t : ws_.findChildren<QTimer*>())
     if (t->isActive()) fail("workspace timer " + name_of(t) + " runs while idle");
+}
+
+void Soak::check_record() {
+  // The recovery record gives back the picture as it is.
+  RecoveryKeeper& keeper = *ws_.recovery();
+  if (!keeper.active() || keeper.stats().commits == 0) return;
+  QString why;
+  const std::optional<RecoveredPicture> p = read_record_file(keeper.record_path(), &why);
+  if (!p) fail("the recovery record cannot be read: " + why.toStdString());
+  const LayerStack& stack = ws_.stack();
+  if (!p->settings.same_picture(recovery_settings_of(stack, 0)))
+    fail("the recovery record holds other settings than the picture's");
+  auto same = [this](const QImage& a, const QImage& b, const std::string& what) {
+    std::string diff;
+    if (a.isNull() != b.isNull()) fail("the recovery record's " + what + " is missing or extra");
+    if (a.isNull()) return;
+    if (a.format() != b.format()) fail("the recovery record's " + what + " has another format");
+    if (!same_pixels(a, b, diff)) fail("the recovery record's " + what + " differs: " + diff);
+    for (int y = 0; y < a.height(); ++y)
+      if (std::memcmp(a.constScanLine(y), b.constScanLine(y), std::size_t(a.width()) * 4) != 0)
+        fail("the recovery record's " + what + " differs in alpha on row " + std::to_string(y));
+  };
+  same(p->background, stack.background, "background");
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    const std::string n = std::to_string(k);
+    same(p->bitmaps[std::size_t(k - 1)], stack.slot(k).bitmap.image(), "bitmap " + n);
+    same(p->sources[std::size_t(k - 1)], stack.slot(k).source, "source " + n);
+    same(p->pictures[std::size_t(k - 1)], stack.slot(k).bitmap.picture(), "bitmap picture " + n);
+  }
 }
 
 int Soak::run() {

@@ -42,6 +42,16 @@ void ScriptedDialogs::answer_discard() {
   answers_.append({a, {DialogKind::save_changes}});
 }
 
+void ScriptedDialogs::answer_restore() {
+  DialogAnswer a;
+  a.accepted = true;
+  answers_.append({a, {DialogKind::restore}});
+}
+
+void ScriptedDialogs::answer_discard_record() {
+  answers_.append({DialogAnswer{}, {DialogKind::restore}});
+}
+
 void ScriptedDialogs::cancel() { answer(DialogAnswer{}); }
 
 DialogAnswer ScriptedDialogs::run(const DialogRequest& request) {
@@ -69,6 +79,13 @@ QStringList ScriptedDialogs::questions() const {
   QStringList texts;
   for (const DialogRequest& r : requests_)
     if (r.kind == DialogKind::question || r.kind == DialogKind::save_changes) texts.append(r.text);
+  return texts;
+}
+
+QStringList ScriptedDialogs::restore_offers() const {
+  QStringList texts;
+  for (const DialogRequest& r : requests_)
+    if (r.kind == DialogKind::restore) texts.append(r.text);
   return texts;
 }
 

@@ -24,6 +24,10 @@ class ScriptedDialogs : public DialogProvider {
   // Save, or Discard, for a question about unsaved changes.
   void answer_save();
   void answer_discard();
+  // Restore, or Discard, for the offer of a picture kept by a program that ended without
+  // closing.
+  void answer_restore();
+  void answer_discard_record();
   void cancel();
 
   DialogAnswer run(const DialogRequest& request) override;
@@ -35,6 +39,9 @@ class ScriptedDialogs : public DialogProvider {
   // Texts of the questions asked, in order. A question takes an answer from the queue;
   // unscripted, it is answered No.
   QStringList questions() const;
+  // Texts of the offers to restore a kept picture, in order; unscripted, one is answered
+  // Discard.
+  QStringList restore_offers() const;
   int pending() const { return int(answers_.size()); }
 
  private:

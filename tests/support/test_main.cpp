@@ -1,6 +1,8 @@
 // Shared main of the window test binaries: a QApplication on the offscreen platform with
-// the program's pinned fonts, so layouts and text pixels are the same on every machine.
+// the program's pinned fonts, so layouts and text pixels are the same on every machine,
+// and a cache folder of its own.
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,6 +12,10 @@
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The program keeps its scratch picture and its recovery records in the cache folder:
+  // each test binary has one of its own, gone when it ends, so no test sees another's.
+  QTemporaryDir cache;
+  if (cache.isValid()) qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
   QApplication app(argc, argv);
   // What the program keeps between runs (the recent files) goes to a folder of this run,
   // never to the user's settings.
