@@ -133,7 +133,9 @@ void encode_recovery_settings(const RecoverySettings& s, char* p) {
 
 namespace {
 
-bool sane_coordinate(float v) { return std::isfinite(v) && std::fabs(v) <= 1e9f; }
+// A frame may be dragged and stretched to any finite place and size: the record keeps what
+// the picture had, so only what no frame can hold is refused.
+bool sane_coordinate(float v) { return std::isfinite(v); }
 
 std::optional<RecoverySettings> decode_settings(const char* p) {
   RecoverySettings s;

@@ -65,7 +65,8 @@ bool same_bits(const QImage& a, const QImage& b) {
 }
 
 // A picture with something in every part of it: bitmaps of sizes that end in part tiles,
-// a background with alpha, a source, a bitmap's picture, fractional frames, every setting.
+// a background with alpha, a source, a bitmap's picture, fractional and far frames, every
+// setting.
 void make_picture(LayerStack& s) {
   ASSERT_TRUE(s.canvas.set_outer_size(QSize(202, 132)));
   s.canvas.set_back_colour(0x00336699);
@@ -84,6 +85,8 @@ void make_picture(LayerStack& s) {
     slot.key = Colour(0x00010203u * unsigned(k));
     slot.opacity = 40 * k;
   }
+  s.slot(5).frame.top = 3.0e9f;  // a frame dragged and stretched far off the canvas
+  s.slot(5).frame.width = 2.5e9f;
   s.background = noise(QSize(150, 90), QImage::Format_ARGB32, 1);
   s.slot(2).source = noise(QSize(40, 30), QImage::Format_RGB32, 2);
   s.slot(3).bitmap.set_picture(noise(QSize(33, 17), QImage::Format_ARGB32, 3));
@@ -329,8 +332,8 @@ TEST(Recovery, HostileRecordsAreRefused) {
   const QByteArray pixel4(4, char(0x7f));
   RecoverySettings nan = RecordBuilder::sound_settings();
   nan.layers[2].frame.width = std::numeric_limits<float>::quiet_NaN();
-  RecoverySettings huge = RecordBuilder::sound_settings();
-  huge.layers[0].handle.top = 3e30f;
+  RecoverySettings infinite = RecordBuilder::sound_settings();
+  infinite.layers[0].handle.top = std::numeric_limits<float>::infinity();
   RecoverySettings opacity = RecordBuilder::sound_settings();
   opacity.layers[4].opacity = 256;
   RecoverySettings preview = RecordBuilder::sound_settings();
@@ -373,7 +376,8 @@ TEST(Recovery, HostileRecordsAreRefused) {
          b.sound_picture().plane(5, 8, 8).tile(5, 0, QByteArray(40, char(0xf3)), false).commit();
        }},
       {"a NaN frame", [&](RecordBuilder& b) { b.sound_picture().settings(nan).commit(); }},
-      {"a far handle", [&](RecordBuilder& b) { b.sound_picture().settings(huge).commit(); }},
+      {"an infinite handle",
+       [&](RecordBuilder& b) { b.sound_picture().settings(infinite).commit(); }},
       {"an opacity of 256", [&](RecordBuilder& b) { b.sound_picture().settings(opacity).commit(); }},
       {"a preview of 2", [&](RecordBuilder& b) { b.sound_picture().settings(preview).commit(); }},
       {"a target beyond the layers",
