@@ -597,9 +597,13 @@ void CanvasWindow::tick() { pen_settings_tick(ws_); }
 
 bool CanvasWindow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  // Risen, or moved down off the tool palette: the panels go back over it.
-  if ((type == QEvent::ZOrderChange || type == QEvent::Move) && watched == sub_window())
+  // Risen, or moved down off the tool palette: the panels go back over it (once the form
+  // knows its new place).
+  if ((type == QEvent::ZOrderChange || type == QEvent::Move) && watched == sub_window()) {
+    const bool taken = Form::eventFilter(watched, event);
     keep_panels_above();
+    return taken;
+  }
   if (watched != paint_bord_ && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->parentWidget() == paint_bord_->client() &&
       paint_bord_->view_event(static_cast<QWidget*>(watched), event))

@@ -1194,7 +1194,8 @@ void Soak::check_panels_above() {
   const qsizetype at = order.indexOf(canvas->sub_window());
   const auto above = [&](Form* f, const char* what) {
     if (f && f->sub_window() && order.indexOf(f->sub_window()) < at)
-      fail(std::string(what) + " is under the canvas window");
+      fail(std::string(what) + " is under the canvas window (at " + std::to_string(canvas->left()) +
+           ", " + std::to_string(canvas->top()) + ")");
   };
   above(ws_.layers().peek(), "the layers panel");
   above(ws_.colours().peek(), "the colour palette");
