@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -569,7 +570,8 @@ bool CanvasView::view_event(QWidget* source, QEvent* event) {
   switch (event->type()) {
     case QEvent::Wheel: {
       auto* wheel_event = static_cast<QWheelEvent*>(event);
-      const QPoint at = source->mapTo(this, wheel_event->position().toPoint());
+      const QPointF p = wheel_event->position();
+      const QPoint at = source->mapTo(this, QPoint(int(std::floor(p.x())), int(std::floor(p.y()))));
       wheel(wheel_event, at - viewport_.topLeft());
       return true;
     }
@@ -623,7 +625,8 @@ void CanvasView::wheel(QWheelEvent* event, QPoint anchor) {
 }
 
 void CanvasView::wheelEvent(QWheelEvent* event) {
-  wheel(event, event->position().toPoint() - viewport_.topLeft());
+  const QPointF p = event->position();
+  wheel(event, QPoint(int(std::floor(p.x())), int(std::floor(p.y()))) - viewport_.topLeft());
 }
 
 void CanvasView::keyPressEvent(QKeyEvent* event) {
