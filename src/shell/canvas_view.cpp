@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QWheelEvent>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -367,11 +368,36 @@ void CanvasView::paint_one_to_one(QPainter& p, const QRegion& picture, const Ove
   }
 }
 
+namespace {
+
+// The image a raster paint goes straight into and where widget pixel (0, 0) lies in it,
+// when the painter only shifts whole pixels: a scaled paint then writes its pixels there
+// once instead of through a copy. Null otherwise.
+QImage* direct_target(QPainter& p, QPoint& offset) {
+  QPaintEngine* engine = p.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster) return nullptr;
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+    return nullptr;
+  if (image->devicePixelRatio() != 1) return nullptr;
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+    return nullptr;
+  offset = QPoint(int(t.dx()), int(t.dy()));
+  return image;
+}
+
+}  // namespace
+
 void CanvasView::paint_scaled(QPainter& p, const QRegion& picture, const OverlayBounds& bounds) {
   const bool below_one = map_.zoom().num < map_.zoom().den;
   if (below_one && !reduced_valid_) update_reduced(QRect());
   const bool grid = grid_ && map_.zoom().value() >= 8;
   const QRect overlay_view = map_.shown_rect(bounds.shape.united(bounds.brush).united(bounds.line));
+  QPoint offset;
+  QImage* target = direct_target(p, offset);
   for (const QRect& w : picture) {
     const QRect view = w.translated(-viewport_.topLeft());
     const bool overlays = view.intersects(overlay_view);
@@ -379,7 +405,14 @@ void CanvasView::paint_scaled(QPainter& p, const QRegion& picture, const Overlay
       p.drawImage(w.topLeft(), reduced_, view);
       continue;
     }
-    QImage& copy = patch(view.size());
+    const QRect d = w.translated(offset);
+    const bool direct = target && target->rect().contains(d);
+    // Straight into the window's image where the painter allows it, else through a copy.
+    QImage into = direct ? QImage(target->bits() + qsizetype(d.top()) * target->bytesPerLine() +
+                                      qsizetype(d.left()) * 4,
+                                  d.width(), d.height(), target->bytesPerLine(), QImage::Format_RGB32)
+                         : QImage();
+    QImage& copy = direct ? into : patch(view.size());
     if (below_one) {
       for (int y = 0; y < view.height(); ++y)
         std::copy_n(reinterpret_cast<const QRgb*>(reduced_.constScanLine(view.top() + y)) + view.left(),
@@ -389,7 +422,7 @@ void CanvasView::paint_scaled(QPainter& p, const QRegion& picture, const Overlay
     }
     if (grid) draw_pixel_grid(map_, view, copy, QPoint(0, 0));
     if (overlays) invert_scaled_overlays(copy, view, bounds);
-    p.drawImage(w.topLeft(), copy);
+    if (!direct) p.drawImage(w.topLeft(), copy);
   }
 }
 
@@ -506,7 +539,8 @@ void CanvasView::layout_view() {
 
 void CanvasView::after_view_change() {
   reduced_valid_ = false;
-  update();
+  // The border and the scroll bars repaint themselves when they change.
+  pend(viewport_);
   emit view_changed();
 }
 
