@@ -6,18 +6,23 @@
 // new size and one stroke. Ends with
 //   ms stroke-move 16384x16384 <value>
 //   mb peak 16384x16384 <value>
+//   ms stroke-move-fit 16384x16384 <value>
 //   ratio stroke/compose 3840x2160 <value>
 //   ratio hover/compose 3840x2160 <value>
 //   ratio stamp/compose 3840x2160 <value>
 //   ratio frame-drag/compose 3840x2160 <value>
 //   ratio undo/compose 3840x2160 <value>
 //   mb history 200-strokes 3840x2160 <value>
+//   ratio zoom-step/compose 3840x2160 <value>
 // (ratios: time of the event sequence ÷ time of as many full composes, median over
 // interleaved repetitions; every stroke is recorded in the history, as the program records
 // it). The history lines: 200 pencil strokes of pen size 10, stroke k 200 moves along
 // canvas row 10 k from the left edge to the right edge; undo/compose is one undo and one
 // redo of the first of them through the Edit menu's actions, repaints included, over one
 // full compose; mb is what the history holds after all 200.
+// stroke-move-fit is the pencil move with the 16384 picture fitted (1/16) in a 1920 x 1080
+// view; zoom-step/compose the mean of one zoom step in from 1 to 3/2 and one back out at
+// 3840 x 2160 in a 1920 x 1080 view, each with its repaint, over one full compose.
 // `--no-ratios` skips the ratio lines, `--no-big` the 16384 run.
 #include <benchmark/benchmark.h>
 
@@ -298,6 +303,47 @@ void big_canvas_run() {
   std::printf("ms stroke-move %dx%d %.3f\n", kBig, kBig, 1000 * median(per_move));
   std::printf("mb peak %dx%d %.0f\n", kBig, kBig, double(usage.ru_maxrss) / 1024);
   std::fflush(stdout);
+
+  // The same picture fitted in a 1920 x 1080 view: a pencil move composes its part, brings
+  // the view's reduced copy up to date there and repaints it.
+  zorvek::CanvasWindow& canvas = *big.ws.canvas().get();
+  canvas.set_outer_size(1920 + 8, 1080 + 40);
+  big.view()->zoom_fit();
+  big.view()->repaint_pending();
+  std::vector<double> fit_move;
+  const auto fit_path = [](int i) { return Bench::path(i) / 4; };
+  big.send(QEvent::MouseButtonPress, fit_path(0), Qt::LeftButton, Qt::LeftButton);
+  for (int i = 1; i <= kMoves; ++i) {
+    fit_move.push_back(seconds([&] {
+      big.send(QEvent::MouseMove, fit_path(i), Qt::NoButton, Qt::LeftButton);
+    }));
+  }
+  big.send(QEvent::MouseButtonRelease, fit_path(kMoves), Qt::LeftButton, Qt::NoButton);
+  std::printf("ms stroke-move-fit %dx%d %.3f\n", kBig, kBig, 1000 * median(fit_move));
+  std::fflush(stdout);
+}
+
+// At 3840 x 2160 in a 1920 x 1080 view: one zoom step in from 1 to 3/2 and one back out
+// (the view brought up to date and repainted), their mean over one full compose.
+void print_zoom_step() {
+  zorvek::CanvasWindow& canvas = *bench->ws.canvas().get();
+  canvas.set_outer_size(1920 + 8, 1080 + 40);
+  zorvek::CanvasView* view = bench->view();
+  view->zoom_one();
+  view->repaint_pending();
+  std::vector<double> ratio;
+  for (int r = 0; r < 15; ++r) {
+    const double steps = seconds([&] {
+      view->zoom_in();
+      view->repaint_pending();
+      view->zoom_out();
+      view->repaint_pending();
+    });
+    const double compose = seconds([&] { zorvek::compose_canvas(bench->ws.stack()); });
+    ratio.push_back(steps / 2 / compose);
+  }
+  std::printf("ratio zoom-step/compose %dx%d %.3f\n", kWidth, kHeight, median(ratio));
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -334,6 +380,7 @@ int main(int argc, char** argv) {
   if (ratios) {
     print_ratios();
     print_history();
+    print_zoom_step();
   }
   bench = nullptr;
   return 0;

@@ -1,6 +1,8 @@
 #include "copy/copy_frame.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -37,16 +39,47 @@ CopyFrame::CopyFrame(QWidget* parent)
                                        "over the frame"));
 }
 
-void CopyFrame::set_frame_geometry(const QRect& outer) {
+void CopyFrame::set_frame_geometry(const QRect& outer, const QRect& shown) {
   const QSize bitmap_outer(std::min(outer.width(), kMaxCanvasSide + 2 * kBorder),
                            std::min(outer.height(), kMaxCanvasSide + 2 * kBorder));
   // All or nothing: a bitmap that cannot be had leaves the last one.
   bitmap_.set_outer_size(bitmap_outer);
-  setGeometry(outer);
+  frame_size_ = outer.size();
+  setGeometry(shown);
+  if (shown.size() != outer.size()) update();
 }
 
 QSize CopyFrame::drawing_area() const {
-  return QSize(std::max(0, width() - 2 * kBorder), std::max(0, height() - 2 * kBorder));
+  return QSize(std::max(0, frame_size_.width() - 2 * kBorder),
+               std::max(0, frame_size_.height() - 2 * kBorder));
+}
+
+void CopyFrame::paintEvent(QPaintEvent* event) {
+  if (size() == frame_size_) {
+    PictureBox::paintEvent(event);
+    return;
+  }
+  // Scaled: the border as at 1:1, the bitmap's drawing area (canvas pixels) stretched
+  // over what is inside it, each pixel a block.
+  QPainter p(this);
+  const QRect all = rect();
+  p.fillRect(all, QColor::fromRgb(resolve(bitmap_.back_colour())));
+  p.setPen(QColor::fromRgb(0xFF808080u));
+  p.drawLine(all.topLeft(), all.topRight());
+  p.drawLine(all.topLeft(), all.bottomLeft());
+  p.setPen(QColor::fromRgb(0xFFFFFFFFu));
+  p.drawLine(all.bottomLeft(), all.bottomRight());
+  p.drawLine(all.topRight(), all.bottomRight());
+  const QRect inside = all.adjusted(kBorder, kBorder, -kBorder, -kBorder);
+  const QSize area = drawing_area();
+  if (inside.isEmpty() || area.isEmpty() || bitmap_.image().isNull()) return;
+  // The bitmap stops at the largest canvas side; beyond it the back colour shows.
+  const QImage& image = bitmap_.image();
+  const QSizeF target(double(inside.width()) * image.width() / area.width(),
+                      double(inside.height()) * image.height() / area.height());
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.setClipRegion(event->region() & inside);
+  p.drawImage(QRectF(inside.topLeft(), target), image, QRectF(image.rect()));
 }
 
 void CopyFrame::preview(const CopyHolder& holder) {

@@ -28,7 +28,10 @@ class CopyFrame : public PictureBox {
   // Places the frame at `outer` (canvas pixels); the drawing area is that less the
   // border. The bitmap follows it up to the largest canvas side, beyond which the frame
   // shows its back colour.
-  void set_frame_geometry(const QRect& outer);
+  void set_frame_geometry(const QRect& outer) { set_frame_geometry(outer, outer); }
+  // The same, shown at `shown` (the view's pixels where those canvas pixels show): the
+  // bitmap is scaled into it, the border and the buttons keep their size.
+  void set_frame_geometry(const QRect& outer, const QRect& shown);
   // ScaleWidth x ScaleHeight.
   QSize drawing_area() const;
   const Surface& bitmap() const { return bitmap_; }
@@ -46,6 +49,7 @@ class CopyFrame : public PictureBox {
   void pointer_double_click(int button, int x, int y);
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -56,6 +60,7 @@ class CopyFrame : public PictureBox {
   QPoint drawing_pixel(const QMouseEvent& event) const;
 
   Surface bitmap_;
+  QSize frame_size_;  // canvas pixels
   QPushButton* command1_ = nullptr;
   QPushButton* command2_ = nullptr;
 

@@ -102,11 +102,24 @@ void Form::move_to(int left, int top) {
 void Form::set_outer_size(int width, int height) {
   const QSize frame = layout_frame(frame_);
   const QSize client(std::max(0, width - frame.width()), std::max(0, height - frame.height()));
-  if (frame_ == FrameKind::sizable)
+  if (frame_ == FrameKind::sizable || user_resizable_)
     resize(client);
   else
     setFixedSize(client);
   if (sub_) sub_->resize(size() + style_frame(sub_));
+}
+
+void Form::set_user_resizable(bool resizable) {
+  if (resizable == user_resizable_ || frame_ == FrameKind::sizable) return;
+  user_resizable_ = resizable;
+  const QSize now = size();
+  if (resizable) {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(now);
+  } else {
+    setFixedSize(now);
+  }
 }
 
 QSize Form::drawn_outer_size() const {

@@ -55,6 +55,11 @@ class Form : public QWidget {
   // another on screen use this; before the form is attached it is the layout's outer size.
   QSize drawn_outer_size() const;
 
+  // A window of a fixed tool-window frame whose size the user may still change by
+  // dragging its edges; the program sets its size as before.
+  void set_user_resizable(bool resizable);
+  bool user_resizable() const { return user_resizable_; }
+
   // Start-up windows get no close box and ignore close requests.
   void set_closable(bool closable);
   bool closable() const { return closable_; }
@@ -101,6 +106,7 @@ class Form : public QWidget {
   FrameKind frame_;
   QString caption_;
   bool closable_ = true;
+  bool user_resizable_ = false;
   QPointer<QMdiSubWindow> sub_;
   int left_ = 0;
   int top_ = 0;

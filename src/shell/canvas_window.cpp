@@ -1,6 +1,12 @@
 #include "shell/canvas_window.h"
 
 #include <QDropEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QResizeEvent>
+
+#include "platform/view_mapping.h"
+#include "shell/main_window.h"
 
 #include "layers/layers_panel.h"
 #include "platform/busy_cursor.h"
@@ -9,6 +15,8 @@
 #include "platform/geometry.h"
 #include "platform/numbers.h"
 #include "text/text_box.h"
+#include "tools/colour_palette.h"
+#include "tools/tool_palette.h"
 #include "shell/canvas_pointer.h"
 #include "shell/pen_settings_tick.h"
 #include "shell/workspace.h"
@@ -32,6 +40,7 @@ CanvasWindow::CanvasWindow(Workspace& ws)
       ws_(ws),
       state_(ws.tool_state()) {
   set_closable(false);
+  set_user_resizable(true);
 
   paint_bord_ = new CanvasView(&ws_.stack().canvas, this);
   paint_bord_->move(0, 0);
@@ -49,6 +58,12 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   x_y_->setGeometry(8, 200, 193, 17);
   x_y_->setAttribute(Qt::WA_TranslucentBackground);
   x_y_->setToolTip(QStringLiteral("The pointer's place in the target layer"));
+
+  zoom_ = new QLabel(zoom_text(paint_bord_->zoom()), this);
+  zoom_->setObjectName(QStringLiteral("zoom"));
+  zoom_->setGeometry(376, 384, 56, 17);
+  zoom_->setToolTip(QStringLiteral("The zoom (View menu; Ctrl+wheel, Ctrl+plus, Ctrl+minus, "
+                                   "Ctrl+0 to fit, Ctrl+1 for 1:1)"));
 
   layer_c_ = new QComboBox(this);
   layer_c_->setObjectName(QStringLiteral("layer_c"));
@@ -83,6 +98,8 @@ CanvasWindow::CanvasWindow(Workspace& ws)
     handle->resize(9, 9);
     handle->hide();
     handles_[std::size_t(k - 1)] = handle;
+    frame->installEventFilter(this);
+    handle->installEventFilter(this);
     connect_frame(k);
   }
 
@@ -97,6 +114,8 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   label2_->setToolTip(QStringLiteral("Drag to resize the text box"));
   label2_->resize(9, 9);
   label2_->hide();
+  label1_->installEventFilter(this);
+  label2_->installEventFilter(this);
   place_text_box();
   show_tool_state(ToolField::text);
   connect_text_box();
@@ -112,6 +131,8 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   copy_resize_->setToolTip(QStringLiteral("Drag to resize the copy frame"));
   copy_resize_->resize(9, 9);
   copy_resize_->hide();
+  copy_overlay_->installEventFilter(this);
+  copy_resize_->installEventFilter(this);
   place_copy_frame();
   copy_save_ = new PictureBox(QStringLiteral("copy_save"), &state_.copy_holder().image, this);
   copy_save_->move(568, 0);
@@ -135,6 +156,11 @@ CanvasWindow::CanvasWindow(Workspace& ws)
   connect(paint_bord_, &CanvasView::mouse_up, pointer_, &CanvasPointer::mouse_up);
   // The second press of a double-click arrives as the double-click: it presses too.
   connect(paint_bord_, &CanvasView::double_click, pointer_, &CanvasPointer::mouse_down);
+
+  connect(paint_bord_, &CanvasView::view_changed, this, [this] {
+    place_overlays();
+    zoom_->setText(zoom_text(paint_bord_->zoom()));
+  });
 
   timer1_ = new PollTimer(ws_.activity(), 10, [this] { tick(); }, this);
   timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -184,20 +210,62 @@ void CanvasWindow::show_tool_state(ToolField what) {
   }
 }
 
-void CanvasWindow::place_status_row(QSize canvas_outer) {
-  x_y_->move(x_y_->x(), canvas_outer.height());
-  layer_c_->move(layer_c_->x(), canvas_outer.height());
-  resize_->move(resize_->x(), canvas_outer.height() - 4);
+void CanvasWindow::place_view() {
+  const QSize view = canvas_size_in_window(QSize(outer_width(), outer_height()));
+  if (paint_bord_->size() != view) paint_bord_->setGeometry(QRect(QPoint(0, 0), view));
+  place_status_row(view);
+}
+
+void CanvasWindow::resizeEvent(QResizeEvent* event) {
+  Form::resizeEvent(event);
+  place_view();
+}
+
+void CanvasWindow::place_status_row(QSize view_outer) {
+  x_y_->move(x_y_->x(), view_outer.height());
+  layer_c_->move(layer_c_->x(), view_outer.height());
+  resize_->move(resize_->x(), view_outer.height() - 4);
+  zoom_->move(zoom_->x(), view_outer.height());
+}
+
+void CanvasWindow::place_overlays() {
+  place_frames();
+  place_text_box();
+  place_copy_frame();
+}
+
+QPoint CanvasWindow::overlay_local(const QWidget* w, QPoint origin, int inset, int x, int y) const {
+  const QPoint in_view = w->pos() + QPoint(x + inset, y + inset);
+  return paint_bord_->canvas_pixel(in_view) - origin - QPoint(inset, inset);
+}
+
+QPoint CanvasWindow::frame_local(int k, int x, int y) const {
+  const Frame& f = ws_.stack().slot(k).frame;
+  return overlay_local(frame_label(k), pixel_rect(f.left, f.top, f.width, f.height).topLeft(), 0, x, y);
+}
+
+QPoint CanvasWindow::handle_local(int k, int x, int y) const {
+  const Handle& h = ws_.stack().slot(k).handle;
+  return overlay_local(handle_label(k), QPoint(pixel_coord(h.left), pixel_coord(h.top)), 0, x, y);
+}
+
+QSize CanvasWindow::room() const {
+  const QMdiArea* area = ws_.main_window().area();
+  const int right = ws_.layers().peek() ? ws_.layers().peek()->left() : area->width();
+  return QSize(std::max(0, right - left()), std::max(0, area->height() - ws_.palette_height()));
+}
+
+QSize CanvasWindow::picture_window_size() const {
+  return ws_.stack().canvas.outer_size() + QSize(kCanvasWindowExtraWidth, kCanvasWindowExtraHeight);
 }
 
 void CanvasWindow::show_restored_picture() {
   // The window follows a canvas size given back; the frames are the picture's own.
-  const QSize canvas_outer = ws_.stack().canvas.outer_size();
-  const QSize window = canvas_outer + QSize(kCanvasWindowExtraWidth, kCanvasWindowExtraHeight);
+  const QSize window = picture_window_size();
   if (QSize(outer_width(), outer_height()) != window) set_outer_size(window.width(), window.height());
+  place_view();
   paint_bord_->refresh();
-  place_status_row(canvas_outer);
-  place_frames();
+  place_overlays();
 }
 
 void CanvasWindow::layout_canvas(int width, int height) {
@@ -212,8 +280,18 @@ bool CanvasWindow::resize_window(QSize outer, const MemoryCheck& fits) {
     BusyCursor busy;
     if (!resize_picture(ws_.stack(), canvas_outer, fits)) return false;
   }
-  set_outer_size(outer.width(), outer.height());
+  // Placed first, so the room is measured from where the window goes.
+  move_to(0, ws_.palette_height());
+  const QSize free = room();
+  const bool whole = outer.width() <= free.width() && outer.height() <= free.height();
+  const QSize window = whole ? outer : outer.boundedTo(free);
+  set_outer_size(window.width(), window.height());
   fit_to_canvas(canvas_outer);
+  if (whole)
+    paint_bord_->zoom_one();
+  else
+    paint_bord_->zoom_fit();
+  paint_bord_->set_scroll(QPoint());
   // A smaller canvas may leave frames where they can no longer be reached.
   for (int k = 1; k <= LayerStack::kSlots; ++k) bring_back_layer_frame(k);
   bring_back_text_box();
@@ -246,8 +324,8 @@ bool CanvasWindow::bring_back_copy_frame() {
 
 void CanvasWindow::fit_to_canvas(QSize canvas_outer) {
   move_to(0, ws_.palette_height());
+  place_view();
   paint_bord_->refresh();
-  place_status_row(canvas_outer);
   for (auto& slot : ws_.stack().layer_slots) {
     slot.frame.width = float(canvas_outer.width());
     slot.frame.height = float(canvas_outer.height());
@@ -257,9 +335,9 @@ void CanvasWindow::fit_to_canvas(QSize canvas_outer) {
 
 void CanvasWindow::place_frame(int k) {
   const Frame& f = ws_.stack().slot(k).frame;
-  frame_label(k)->setGeometry(pixel_rect(f.left, f.top, f.width, f.height));
+  frame_label(k)->setGeometry(paint_bord_->overlay_rect(pixel_rect(f.left, f.top, f.width, f.height)));
   const Handle& h = ws_.stack().slot(k).handle;
-  handle_label(k)->move(pixel_coord(h.left), pixel_coord(h.top));
+  handle_label(k)->move(paint_bord_->overlay_point(QPoint(pixel_coord(h.left), pixel_coord(h.top))));
 }
 
 void CanvasWindow::place_frames() {
@@ -278,13 +356,18 @@ void CanvasWindow::show_target_frame_only() {
 void CanvasWindow::connect_frame(int k) {
   PointerLabel* frame = frame_label(k);
   PointerLabel* handle = handle_label(k);
-  auto store_grab = [this](int, int x, int y) { grab_ = {float(x), float(y)}; };
+  // Positions are taken as the canvas pixels under the pointer, relative to where the
+  // label's canvas rectangle starts, so a drag works alike at every zoom.
+  auto local = [this, k, frame](PointerLabel* label, int x, int y) {
+    return label == frame ? frame_local(k, x, y) : handle_local(k, x, y);
+  };
   // Any button; the second press of a double-click arrives as the double-click. A drag
   // from press to release is one step of the history.
   for (PointerLabel* label : {frame, handle}) {
     const QString step = label == frame ? QStringLiteral("move layer") : QStringLiteral("resize layer");
-    auto press = [this, store_grab, step](int button, int x, int y) {
-      store_grab(button, x, y);
+    auto press = [this, local, label, step](int, int x, int y) {
+      const QPoint p = local(label, x, y);
+      grab_ = {float(p.x()), float(p.y())};
       ws_.begin_gesture(step);
     };
     connect(label, &PointerLabel::pointer_down, this, press);
@@ -295,14 +378,16 @@ void CanvasWindow::connect_frame(int k) {
   connect(frame, &PointerLabel::pointer_move, this, [this, k](int button, int x, int y) {
     if (button != 1) return;
     LayerSlot& slot = ws_.stack().slot(k);
-    move_frame(float(x), float(y), grab_.x, grab_.y, slot.frame, slot.handle);
+    const QPoint p = frame_local(k, x, y);
+    move_frame(float(p.x()), float(p.y()), grab_.x, grab_.y, slot.frame, slot.handle);
     place_frame(k);
     ws_.compose();
   });
   connect(handle, &PointerLabel::pointer_move, this, [this, k](int button, int x, int y) {
     if (button != 1) return;
     LayerSlot& slot = ws_.stack().slot(k);
-    resize_frame(float(x), float(y), grab_.x, grab_.y, slot.frame, slot.handle);
+    const QPoint p = handle_local(k, x, y);
+    resize_frame(float(p.x()), float(p.y()), grab_.x, grab_.y, slot.frame, slot.handle);
     place_frame(k);
     ws_.compose();
   });
@@ -323,8 +408,10 @@ void CanvasWindow::end_frame_edit() {
 
 void CanvasWindow::place_text_box() {
   const Frame& b = state_.text_box();
-  label1_->setGeometry(pixel_rect(b.left, b.top, b.width, b.height));
-  label2_->move(pixel_coord(state_.text_handle().left), pixel_coord(state_.text_handle().top));
+  label1_->set_view_scale(paint_bord_->zoom().value());
+  label1_->setGeometry(paint_bord_->overlay_rect(pixel_rect(b.left, b.top, b.width, b.height)));
+  label2_->move(paint_bord_->overlay_point(
+      QPoint(pixel_coord(state_.text_handle().left), pixel_coord(state_.text_handle().top))));
 }
 
 void CanvasWindow::show_text_box(bool shown) {
@@ -334,15 +421,27 @@ void CanvasWindow::show_text_box(bool shown) {
 
 void CanvasWindow::connect_text_box() {
   // Any button; the second press of a double-click arrives as the double-click.
-  auto grab_box = [this](int, int x, int y) { text_grab_ = {float(x), float(y)}; };
+  auto box_local = [this](int x, int y) {
+    const Frame& b = state_.text_box();
+    return overlay_local(label1_, pixel_rect(b.left, b.top, b.width, b.height).topLeft(), 0, x, y);
+  };
+  auto handle_local = [this](int x, int y) {
+    const Handle& h = state_.text_handle();
+    return overlay_local(label2_, QPoint(pixel_coord(h.left), pixel_coord(h.top)), 0, x, y);
+  };
+  auto grab_box = [this, box_local](int, int x, int y) {
+    const QPoint p = box_local(x, y);
+    text_grab_ = {float(p.x()), float(p.y())};
+  };
   connect(label1_, &PointerLabel::pointer_down, this, grab_box);
   connect(label1_, &PointerLabel::pointer_double_click, this, grab_box);
   // Dragging moves only the overlay: nothing on the canvas changes, so nothing recomposes.
-  connect(label1_, &PointerLabel::pointer_move, this, [this](int button, int x, int y) {
+  connect(label1_, &PointerLabel::pointer_move, this, [this, box_local](int button, int x, int y) {
     if (button == 1) {
       Frame box = state_.text_box();
       Handle handle = state_.text_handle();
-      move_frame(float(x), float(y), text_grab_.x, text_grab_.y, box, handle);
+      const QPoint p = box_local(x, y);
+      move_frame(float(p.x()), float(p.y()), text_grab_.x, text_grab_.y, box, handle);
       state_.set_text_box(box, handle);
     }
     // Keeps the layer fonts at the frames' current scales before any commit.
@@ -353,14 +452,18 @@ void CanvasWindow::connect_text_box() {
   });
   connect(label1_, &PointerLabel::pointer_up, this, [this] { bring_back_text_box(); });
 
-  auto grab_handle = [this](int, int x, int y) { text_handle_grab_ = {float(x), float(y)}; };
+  auto grab_handle = [this, handle_local](int, int x, int y) {
+    const QPoint p = handle_local(x, y);
+    text_handle_grab_ = {float(p.x()), float(p.y())};
+  };
   connect(label2_, &PointerLabel::pointer_down, this, grab_handle);
   connect(label2_, &PointerLabel::pointer_double_click, this, grab_handle);
-  connect(label2_, &PointerLabel::pointer_move, this, [this](int button, int x, int y) {
+  connect(label2_, &PointerLabel::pointer_move, this, [this, handle_local](int button, int x, int y) {
     if (button != 1) return;
     Frame box = state_.text_box();
     Handle handle = state_.text_handle();
-    resize_frame(float(x), float(y), text_handle_grab_.x, text_handle_grab_.y, box, handle);
+    const QPoint p = handle_local(x, y);
+    resize_frame(float(p.x()), float(p.y()), text_handle_grab_.x, text_handle_grab_.y, box, handle);
     state_.set_text_box(box, handle);
   });
   // Re-seats the handle 10 pixels in from the box's corner, and brings back a box the
@@ -376,8 +479,10 @@ void CanvasWindow::connect_text_box() {
 
 void CanvasWindow::place_copy_frame() {
   const Frame& f = state_.copy_frame();
-  copy_overlay_->set_frame_geometry(pixel_rect(f.left, f.top, f.width, f.height));
-  copy_resize_->move(pixel_coord(state_.copy_handle().left), pixel_coord(state_.copy_handle().top));
+  const QRect canvas = pixel_rect(f.left, f.top, f.width, f.height);
+  copy_overlay_->set_frame_geometry(canvas, paint_bord_->overlay_rect(canvas));
+  copy_resize_->move(paint_bord_->overlay_point(
+      QPoint(pixel_coord(state_.copy_handle().left), pixel_coord(state_.copy_handle().top))));
 }
 
 void CanvasWindow::show_copy_frame(bool shown) {
@@ -388,28 +493,47 @@ void CanvasWindow::show_copy_frame(bool shown) {
 void CanvasWindow::connect_copy_frame() {
   // The grab point the layer frames use; the second press of a double-click arrives as
   // the double-click.
-  auto store_grab = [this](int, int x, int y) { grab_ = {float(x), float(y)}; };
-  connect(copy_overlay_, &CopyFrame::pointer_down, this, store_grab);
-  connect(copy_overlay_, &CopyFrame::pointer_double_click, this, store_grab);
-  connect(copy_resize_, &PointerLabel::pointer_down, this, store_grab);
-  connect(copy_resize_, &PointerLabel::pointer_double_click, this, store_grab);
+  // Positions inside the frame's border, as the canvas pixels under the pointer.
+  auto frame_local = [this](int x, int y) {
+    const Frame& f = state_.copy_frame();
+    return overlay_local(copy_overlay_, pixel_rect(f.left, f.top, f.width, f.height).topLeft(),
+                         border_thickness(BorderKind::sunken), x, y);
+  };
+  auto resize_local = [this](int x, int y) {
+    const Handle& h = state_.copy_handle();
+    return overlay_local(copy_resize_, QPoint(pixel_coord(h.left), pixel_coord(h.top)), 0, x, y);
+  };
+  auto store_frame_grab = [this, frame_local](int, int x, int y) {
+    const QPoint p = frame_local(x, y);
+    grab_ = {float(p.x()), float(p.y())};
+  };
+  auto store_resize_grab = [this, resize_local](int, int x, int y) {
+    const QPoint p = resize_local(x, y);
+    grab_ = {float(p.x()), float(p.y())};
+  };
+  connect(copy_overlay_, &CopyFrame::pointer_down, this, store_frame_grab);
+  connect(copy_overlay_, &CopyFrame::pointer_double_click, this, store_frame_grab);
+  connect(copy_resize_, &PointerLabel::pointer_down, this, store_resize_grab);
+  connect(copy_resize_, &PointerLabel::pointer_double_click, this, store_resize_grab);
   // Moving the frame changes no layer, so the compose finds nothing to redraw; the
   // preview is redrawn only when the held picture or the frame's size changed.
-  connect(copy_overlay_, &CopyFrame::pointer_move, this, [this](int button, int x, int y) {
+  connect(copy_overlay_, &CopyFrame::pointer_move, this, [this, frame_local](int button, int x, int y) {
     if (button == 1) {
       Frame frame = state_.copy_frame();
       Handle handle = state_.copy_handle();
-      move_copy_frame(float(x), float(y), grab_.x, grab_.y, frame, handle);
+      const QPoint p = frame_local(x, y);
+      move_copy_frame(float(p.x()), float(p.y()), grab_.x, grab_.y, frame, handle);
       state_.set_copy_frame(frame, handle);
       ws_.compose();
     }
     copy_overlay_->preview(state_.copy_holder());
   });
-  connect(copy_resize_, &PointerLabel::pointer_move, this, [this](int button, int x, int y) {
+  connect(copy_resize_, &PointerLabel::pointer_move, this, [this, resize_local](int button, int x, int y) {
     if (button != 1) return;
     Frame frame = state_.copy_frame();
     Handle handle = state_.copy_handle();
-    resize_copy_frame(float(x), float(y), grab_.x, grab_.y, frame, handle);
+    const QPoint p = resize_local(x, y);
+    resize_copy_frame(float(p.x()), float(p.y()), grab_.x, grab_.y, frame, handle);
     state_.set_copy_frame(frame, handle);
     ws_.compose();
     copy_overlay_->preview(state_.copy_holder());
@@ -442,17 +566,48 @@ void CanvasWindow::paste_command() {
 }
 
 void CanvasWindow::toggle_position() {
-  if (top() >= 80)
+  over_palette_ = top() >= 80;
+  if (over_palette_)
     set_top(13);  // 13 1/3 pixels in layout units, in whole pixels
   else
     set_top(ws_.palette_height());
   if (left() != 0) set_left(0);
+  // Up, over the tool palette; down, under it again (and always under the panels).
+  if (QMdiSubWindow* sub = sub_window()) sub->raise();
+}
+
+void CanvasWindow::keep_panels_above() {
+  QMdiSubWindow* sub = sub_window();
+  if (raising_panels_ || !sub || !sub->mdiArea()) return;
+  raising_panels_ = true;
+  const bool up = over_palette_ && top() < 80;
+  auto sub_of = [](auto& slot) -> QMdiSubWindow* {
+    return slot.peek() ? slot.peek()->sub_window() : nullptr;
+  };
+  QMdiSubWindow* tools = up ? nullptr : sub_of(ws_.tools());
+  QMdiSubWindow* layers = sub_of(ws_.layers());
+  QMdiSubWindow* colours = sub_of(ws_.colours());
+  // Raised in the order they are stacked, so they keep it among themselves.
+  for (QMdiSubWindow* w : sub->mdiArea()->subWindowList(QMdiArea::StackingOrder))
+    if (w && (w == tools || w == layers || w == colours)) w->raise();
+  raising_panels_ = false;
 }
 
 void CanvasWindow::tick() { pen_settings_tick(ws_); }
 
 bool CanvasWindow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // Risen, or moved down off the tool palette: the panels go back over it (once the form
+  // knows its new place).
+  if ((type == QEvent::ZOrderChange || type == QEvent::Move) && watched == sub_window()) {
+    const bool taken = Form::eventFilter(watched, event);
+    keep_panels_above();
+    return taken;
+  }
+  if (watched != paint_bord_ && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->parentWidget() == paint_bord_->client() &&
+      paint_bord_->view_event(static_cast<QWidget*>(watched), event))
+    return true;
   if (watched != paint_bord_ ||
       (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
     return Form::eventFilter(watched, event);

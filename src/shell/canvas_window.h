@@ -35,16 +35,26 @@ class CanvasWindow : public Form {
 
   void load() override;
 
-  // Fits the canvas, its status row, the layer bitmaps and the frames to an outer
-  // window size of width x height.
+  // Fits the canvas, its view, its status row, the layer bitmaps and the frames to an
+  // outer window size of width x height.
   void layout_canvas(int width, int height);
-  // Gives the window the outer size `outer` and lays the canvas out in it, all or
-  // nothing: the canvas and layer images are had first (`fits` may refuse their bytes);
-  // when they cannot be, nothing changes and the result is false.
+  // Makes the picture the canvas of a window of outer size `outer` and lays the canvas
+  // out, all or nothing: the canvas and layer images are had first (`fits` may refuse
+  // their bytes); when they cannot be, nothing changes and the result is false. The
+  // window takes that size, shown 1:1, when it fits the room the panels leave free
+  // (room()); otherwise it fits that room and the picture is fitted into it.
   bool resize_window(QSize outer, const MemoryCheck& fits);
+  // The part of the main window's area that the panels leave to the canvas window: left
+  // of the right-hand column, below the tool palette.
+  QSize room() const;
+  // The outer size of a window that shows the whole picture 1:1, whatever size the
+  // window has now.
+  QSize picture_window_size() const;
 
   CanvasView* paint_bord() const { return paint_bord_; }
   QLabel* x_y() const { return x_y_; }
+  // The zoom, beside the read-out.
+  QLabel* zoom_label() const { return zoom_; }
   QComboBox* layer_c() const { return layer_c_; }
   QCheckBox* resize_box() const { return resize_; }
   PointerLabel* frame_label(int k) const { return frames_[std::size_t(k - 1)]; }   // layerbord_k
@@ -94,7 +104,7 @@ class CanvasWindow : public Form {
   void show_copy_frame(bool shown);
 
   // Right click on the canvas: toggles the window between Top 87 and 13 and snaps
-  // Left to 0.
+  // Left to 0. Up, it covers the tool palette; down, the palette is over it again.
   void toggle_position();
 
   // Canvas timer tick (every 10 ms while the user is active).
@@ -102,20 +112,38 @@ class CanvasWindow : public Form {
   PollTimer* timer1() const { return timer1_; }
 
  protected:
-  // Drags and drops of files on the canvas.
+  // Drags and drops of files on the canvas; the wheel and the view's drags over the
+  // overlays; the start-up panels kept over this window.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // The controls and overlays follow the tool state and the document.
   void show_tool_state(ToolField what);
   void show_restored_picture();
-  // The read-out, the target selector and "resize layers" just below the canvas.
-  void place_status_row(QSize canvas_outer);
+  // The view fills the window but for the status row, which lies just below it.
+  void place_view();
+  void place_status_row(QSize view_outer);
+  // Overlays follow the view's zoom and scroll.
+  void place_overlays();
+  // The pointer at (x, y) of overlay `w` (inside its border of `inset` pixels), as a
+  // position relative to where the overlay's canvas rectangle starts, `origin` in canvas
+  // pixels: what it would be at 1:1.
+  QPoint overlay_local(const QWidget* w, QPoint origin, int inset, int x, int y) const;
+  QPoint frame_local(int k, int x, int y) const;
+  QPoint handle_local(int k, int x, int y) const;
+  // The tool palette, the layers panel and the colour palette go back over this window
+  // whenever it rises (the palette not while this window is up over it).
+  void keep_panels_above();
+  bool raising_panels_ = false;
+  // The right click put the window up over the tool palette.
+  bool over_palette_ = false;
 
   Workspace& ws_;
   ToolState& state_;
   CanvasView* paint_bord_ = nullptr;
   QLabel* x_y_ = nullptr;
+  QLabel* zoom_ = nullptr;
   QComboBox* layer_c_ = nullptr;
   QCheckBox* resize_ = nullptr;
   std::array<PointerLabel*, LayerStack::kSlots> frames_{};

@@ -39,11 +39,15 @@ constexpr Meaning kMeanings[] = {
     {"copy", "Copies the copy frame's region of the target layer to the clipboard"},
     {"paste", "Pastes the clipboard's picture into the copy frame; \"past\" then puts it "
               "into the target layer, stretched over the frame"},
+    {"zoom_in", "Zooms in one step about the middle of the canvas window (up to 1600%)"},
+    {"zoom_out", "Zooms out one step about the middle of the canvas window (down to 6.25%)"},
+    {"zoom_fit", "Fits the whole picture in the canvas window"},
+    {"zoom_one", "Shows the picture 1:1, one screen pixel for each canvas pixel"},
 };
 
 // Keys that belong to no menu action.
 constexpr Meaning kOtherKeys[] = {
-    {"Alt+F, Alt+E, Alt+H", "Open the File, Edit and Help menus"},
+    {"Alt+F, Alt+E, Alt+V, Alt+H", "Open the File, Edit, View and Help menus"},
     {"Escape", "Cancels the new picture dialog and gives the picture back"},
     {"Ctrl+Z, Ctrl+Y, Ctrl+C, Ctrl+V in a text field", "Act on the typing, not on the picture"},
 };
@@ -145,6 +149,16 @@ const QList<Gesture>& gestures() {
       {QStringLiteral("Effects window, the \"move\" frame"),
        QStringLiteral("Drag it over picture 0 and its red corner to size it; the three mirror "
                       "images follow")},
+      {QStringLiteral("Ctrl+wheel on the canvas"),
+       QStringLiteral("Zooms in or out one step about the pointer; the pixel under it stays "
+                      "under it")},
+      {QStringLiteral("Wheel, Shift+wheel on the canvas"),
+       QStringLiteral("Scrolls the picture up and down, or sideways")},
+      {QStringLiteral("Middle button, or Space with the left button, dragged on the canvas"),
+       QStringLiteral("Drags the picture in the canvas window")},
+      {QStringLiteral("The canvas window's edges"),
+       QStringLiteral("Drag them to size the window; the picture keeps its size, scroll bars "
+                      "show when it is larger than the window")},
       {QStringLiteral("Dropping a file"),
        QStringLiteral("A picture dropped on a layer's row opens into that layer, on the canvas "
                       "into the target layer; an .ora file dropped anywhere opens as the layers")},

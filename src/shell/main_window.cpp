@@ -32,6 +32,8 @@ MainWindow::MainWindow() {
   file_menu_->setObjectName(QStringLiteral("file_menu"));
   edit_menu_ = menus->addMenu(QStringLiteral("&Edit"));
   edit_menu_->setObjectName(QStringLiteral("edit_menu"));
+  view_menu_ = menus->addMenu(QStringLiteral("&View"));
+  view_menu_->setObjectName(QStringLiteral("view_menu"));
   help_menu_ = menus->addMenu(QStringLiteral("&Help"));
   help_menu_->setObjectName(QStringLiteral("help_menu"));
   area_ = new QMdiArea(central);

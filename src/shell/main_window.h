@@ -17,6 +17,7 @@ class MainWindow : public QMainWindow {
   QMdiArea* area() const { return area_; }
   QMenu* file_menu() const { return file_menu_; }
   QMenu* edit_menu() const { return edit_menu_; }
+  QMenu* view_menu() const { return view_menu_; }
   QMenu* help_menu() const { return help_menu_; }
 
   // Asked before the window closes (its close button, Alt+F4, the end of the session): the
@@ -43,6 +44,7 @@ class MainWindow : public QMainWindow {
   QMdiArea* area_;
   QMenu* file_menu_;
   QMenu* edit_menu_;
+  QMenu* view_menu_;
   QMenu* help_menu_;
   std::function<bool()> may_close_;
   std::function<void(const QString&)> open_layered_;

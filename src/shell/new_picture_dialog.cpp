@@ -90,9 +90,11 @@ void NewPictureDialog::load() {
   const QMdiArea* area = ws_.main_window().area();
   move_to(round_to_int(area->width() / 2.0 - outer_width() / 2.0),
           round_to_int(area->height() / 2.0 - outer_height() / 2.0));
-  const CanvasWindow* canvas = ws_.canvas().get();
-  text1_->setText(number_text_single(float(canvas->outer_width())));
-  text2_->setText(number_text_single(float(canvas->outer_height())));
+  // The picture's size as the outer size of a window that shows it whole, not the size
+  // the window has been given or dragged to.
+  const QSize window = ws_.canvas().get()->picture_window_size();
+  text1_->setText(number_text_single(float(window.width())));
+  text2_->setText(number_text_single(float(window.height())));
   text1_->setFocus(Qt::OtherFocusReason);
 }
 

@@ -180,6 +180,25 @@ void Workspace::build_menus() {
   connect(&document_.history(), &History::changed, this, [this] { show_history_state(); });
   show_history_state();
 
+  // The view of the canvas: zoom about the view's middle, fit, 1:1 and the pixel grid.
+  QMenu* view = main_->view_menu();
+  const auto canvas_view = [this] { return canvas_->get()->paint_bord(); };
+  add_action(view, QStringLiteral("zoom_in"), QStringLiteral("Zoom &in"),
+             {K::ZoomIn, K(Qt::CTRL | Qt::Key_Equal)}, [canvas_view] { canvas_view()->zoom_in(); });
+  add_action(view, QStringLiteral("zoom_out"), QStringLiteral("Zoom &out"), {K::ZoomOut},
+             [canvas_view] { canvas_view()->zoom_out(); });
+  add_action(view, QStringLiteral("zoom_fit"), QStringLiteral("&Fit in window"),
+             {K(Qt::CTRL | Qt::Key_0)}, [canvas_view] { canvas_view()->zoom_fit(); });
+  add_action(view, QStringLiteral("zoom_one"), QStringLiteral("&Actual pixels (1:1)"),
+             {K(Qt::CTRL | Qt::Key_1)}, [canvas_view] { canvas_view()->zoom_one(); });
+  view->addSeparator();
+  QAction* grid = add_action(view, QStringLiteral("pixel_grid"), QStringLiteral("Pixel &grid"), {},
+                             [this, canvas_view] {
+                               canvas_view()->set_grid(action(QStringLiteral("pixel_grid"))->isChecked());
+                             });
+  grid->setCheckable(true);
+  grid->setToolTip(QStringLiteral("Lines between the canvas pixels from a zoom of 800% up"));
+
   QMenu* help = main_->help_menu();
   add_action(help, QStringLiteral("shortcuts"), QStringLiteral("&Keyboard shortcuts"), {},
              [this] { show_keyboard_shortcuts(main_.get()); });

@@ -23,6 +23,9 @@ class TextBox : public PointerLabel {
   void set_caption(const QString& caption);
   const FontSpec& font_spec() const { return font_; }
   void set_font_spec(const FontSpec& font);
+  // View pixels per canvas pixel: the box is laid out at its size in canvas pixels and
+  // shown scaled, as the canvas under it is.
+  void set_view_scale(double scale);
   // Text format: 0 left, 1 centred, 2 right.
   int format() const { return format_; }
   void set_format(int format);
@@ -53,6 +56,9 @@ class TextBox : public PointerLabel {
   std::unique_ptr<PreparedText> text_;  // null when the caption or font changed since
   QImage preview_;
   QRect preview_part_;
+  double scale_ = 1;
+  // The part shown, and the whole box, in canvas pixels, when the scale is not 1.
+  QRect canvas_part_;
   bool stale_ = true;
   int builds_ = 0;
 };

@@ -89,6 +89,8 @@ class CanvasViewTest : public ::testing::Test {
   QImage grabbed() { return screen_area(view.grab().toImage(), canvas.area()); }
   void show_at(QSize area) {
     canvas.set_outer_size(area + QSize(2, 2));
+    // The view's size is its window's business; here it shows the canvas 1:1, whole.
+    view.resize(canvas.outer_size());
     view.refresh();
     view.show();
     QCoreApplication::processEvents();
@@ -274,9 +276,10 @@ TEST_F(CanvasViewTest, RefreshOfARectangleRepaintsOnlyIt) {
   EXPECT_EQ(view.pending_region(), QRegion(71, 51, 10, 10));  // clipped to the drawing area
   view.repaint_pending();
 
+  // A new canvas size repaints the whole view, which keeps its own size.
   canvas.set_outer_size(QSize(100, 70));
   view.refresh(QRect(0, 0, 1, 1));
-  EXPECT_EQ(view.size(), QSize(100, 70));
+  EXPECT_EQ(view.size(), QSize(82, 62));
   EXPECT_EQ(view.pending_region(), QRegion(view.rect()));
 }
 

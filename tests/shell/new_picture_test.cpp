@@ -206,16 +206,24 @@ TEST_P(NewPictureSizeTest, OkSizesTheWindowCanvasBitmapsAndFrames) {
   const QSize cv(w.width() - 8, w.height() - 40);
   CanvasWindow& win = canvas();
   EXPECT_TRUE(ws.canvas().visible());
+  // A window of the picture's size when that fits beside and below the panels, shown
+  // 1:1; otherwise no larger than that room, the picture fitted into it.
+  const QSize room = win.room();
+  const bool whole = w.width() <= room.width() && w.height() <= room.height();
+  const QSize shown = whole ? w : w.boundedTo(room);
   EXPECT_EQ(QRect(win.left(), win.top(), win.outer_width(), win.outer_height()),
-            QRect(QPoint(0, 87), w));
+            QRect(QPoint(0, 87), shown));
+  EXPECT_EQ(whole, win.paint_bord()->zoom() == (ZoomLevel{1, 1}));
+  EXPECT_EQ(win.picture_window_size(), w);
   EXPECT_EQ(win.caption(), QStringLiteral("    new project     ") + kCaptionTail +
                                QStringLiteral("%1x%2").arg(w.width()).arg(w.height()));
   EXPECT_EQ(win.sub_window()->windowTitle(), win.caption());
   EXPECT_EQ(ws.stack().canvas.outer_size(), cv);
-  EXPECT_EQ(win.paint_bord()->size(), cv);
-  EXPECT_EQ(win.x_y()->y(), cv.height());
-  EXPECT_EQ(win.layer_c()->y(), cv.height());
-  EXPECT_EQ(win.resize_box()->y(), cv.height() - 4);
+  const QSize view = shown - QSize(8, 40);
+  EXPECT_EQ(win.paint_bord()->size(), view);
+  EXPECT_EQ(win.x_y()->y(), view.height());
+  EXPECT_EQ(win.layer_c()->y(), view.height());
+  EXPECT_EQ(win.resize_box()->y(), view.height() - 4);
   const QPointF corners[] = {{0, 0}, c.corner2, {0, 0}, {0, 0}, c.corner5};
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     SCOPED_TRACE(k);
@@ -238,6 +246,8 @@ const SizeCase kSizeCases[] = {
     {"2", "2", QSize(13, 45), {-1.5, -1}, {-1, -1}},
     // The widest canvas, 16384 x 20: frame 2 is below it and comes back.
     {"99999", "60", QSize(16392, 60), {-1.5, -1}},
+    // Larger than the room on both sides: the window fills the room.
+    {"4008", "3040", QSize(4008, 3040)},
 };
 INSTANTIATE_TEST_SUITE_P(Sizes, NewPictureSizeTest, ::testing::ValuesIn(kSizeCases));
 

@@ -195,6 +195,9 @@ TEST_F(StartupTest, RightDoubleClickOnAScrolledAreaLeavesTheCanvasShownWhole) {
   QCoreApplication::processEvents();
   CanvasWindow& c = canvas();
   ASSERT_TRUE(c.resize_window(QSize(694, 1123), [](std::int64_t) { return true; }));
+  // Taller than the area, as the user may drag it, and showing the picture 1:1.
+  c.set_outer_size(694, 1123);
+  c.paint_bord()->zoom_one();
   // Stripes, so that rows shifted on the screen differ from the canvas.
   for (int y = 0; y < 1100; y += 8)
     ws.stack().slot(1).bitmap.box_fill(QPointF(0, y), QPointF(700, y + 3), Colour(y * 2311 & 0xFFFFFF));

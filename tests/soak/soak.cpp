@@ -75,6 +75,7 @@
 #include "platform/pointer_label.h"
 #include "platform/poll_timer.h"
 #include "platform/program_font.h"
+#include "platform/view_pixels.h"
 #include "soak/soak_files.h"
 #include "support/scripted_dialogs.h"
 #include "text/text_box.h"
@@ -321,6 +322,8 @@ class Soak {
   void act_undo_redo();
   void act_clipboard_drop();
   void act_layered_file();
+  void act_view();
+  void check_panels_above();
   void process_window_events();
 
   // Event helpers.
@@ -1112,6 +1115,108 @@ void Soak::act_focus() {
   }
 }
 
+// Zooms and scrolls the canvas view: the wheel with Ctrl, Shift or neither over the canvas
+// or an overlay, the View menu's commands, a drag with the middle button or with Space and
+// the left button, a scroll bar, or a new size for the canvas window as its frame's drag
+// gives it.
+void Soak::act_view() {
+  CanvasWindow* canvas = ws_.canvas().get();
+  CanvasView* view = canvas->paint_bord();
+  if (!view->isVisible()) return act_canvas_stroke();
+  QPointer<QWidget> w(view);
+  const auto pick_target = [&]() -> QWidget* {
+    std::vector<QWidget*> targets{view};
+    for (QWidget* child : view->client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (usable(child)) targets.push_back(child);
+    return rng_.pick(targets);
+  };
+  switch (rng_.below(7)) {
+    case 0: {
+      QPointer<QWidget> t(pick_target());
+      const int dy = rng_.chance(0.8) ? (rng_.chance(0.5) ? 120 : -120) : rng_.range(-200, 200);
+      note("view ctrl+wheel " + name_of(t) + " " + std::to_string(dy));
+      wheel(t, point_in(t, 0), dy, Qt::ControlModifier);
+      break;
+    }
+    case 1: {
+      QPointer<QWidget> t(pick_target());
+      const Qt::KeyboardModifiers mods = rng_.chance(0.5) ? Qt::ShiftModifier : Qt::NoModifier;
+      const int dy = rng_.range(-480, 480);
+      note("view wheel" + mods_text(mods) + " " + name_of(t) + " " + std::to_string(dy));
+      wheel(t, point_in(t, 0), dy, mods);
+      break;
+    }
+    case 2: {
+      static const char* const names[] = {"zoom_in", "zoom_out", "zoom_fit", "zoom_one", "pixel_grid"};
+      const char* name = names[rng_.below(5)];
+      note(std::string("view menu ") + name);
+      if (QAction* a = ws_.action(QString::fromLatin1(name))) a->trigger();
+      break;
+    }
+    case 3:
+    case 4: {
+      const bool space = rng_.chance(0.5);
+      QPointer<QWidget> t(pick_target());
+      const Qt::MouseButton b = space ? Qt::LeftButton : Qt::MiddleButton;
+      const int moves = rng_.range(1, 8);
+      note(std::string("view drag ") + (space ? "space+left " : "middle ") + name_of(t) + " moves " +
+           std::to_string(moves));
+      if (space) {
+        view->setFocus(Qt::MouseFocusReason);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(view, &press);
+      }
+      QPointF p = point_in(t, 0);
+      mouse(t, QEvent::MouseButtonPress, p, b, b);
+      QPointF global = t ? t->mapToGlobal(p) : QPointF();
+      for (int i = 0; i < moves && t; ++i) {
+        p = pointer_to(t, global, random_step(80, 80, 80, 80));
+        mouse(t, QEvent::MouseMove, p, Qt::NoButton, b);
+      }
+      if (t) mouse(t, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+      if (space && w) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(w, &release);
+      }
+      break;
+    }
+    case 5: {
+      QScrollBar* bar = rng_.chance(0.5) ? view->horizontal_bar() : view->vertical_bar();
+      const int value = rng_.range(-10, std::max(0, bar->maximum()) + 10);
+      note(std::string("view scroll bar ") + (bar == view->horizontal_bar() ? "h " : "v ") +
+           std::to_string(value));
+      bar->setValue(value);
+      break;
+    }
+    default: {
+      QMdiSubWindow* sub = canvas->sub_window();
+      if (!sub) return;
+      const QSize size(rng_.range(40, 1400), rng_.range(60, 1000));
+      note("view window size " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+      sub->resize(size);
+      break;
+    }
+  }
+}
+
+// The tool palette, the layers panel and the colour palette stay over the canvas window
+// (the palette not while the right click has put the window up over it).
+void Soak::check_panels_above() {
+  CanvasWindow* canvas = ws_.canvas().peek();
+  if (!canvas || !canvas->sub_window()) return;
+  const QList<QMdiSubWindow*> order =
+      ws_.main_window().area()->subWindowList(QMdiArea::StackingOrder);
+  const qsizetype at = order.indexOf(canvas->sub_window());
+  const auto above = [&](Form* f, const char* what) {
+    if (f && f->sub_window() && order.indexOf(f->sub_window()) < at)
+      fail(std::string(what) + " is under the canvas window (at " + std::to_string(canvas->left()) +
+           ", " + std::to_string(canvas->top()) + ")");
+  };
+  above(ws_.layers().peek(), "the layers panel");
+  above(ws_.colours().peek(), "the colour palette");
+  if (canvas->top() >= 80) above(ws_.tools().peek(), "the tool palette");
+}
+
 // ---- the run --------------------------------------------------------------------------
 
 void Soak::step() {
@@ -1126,6 +1231,7 @@ void Soak::step() {
       {1, &Soak::act_resize_main},    {3, &Soak::act_focus},
       {6, &Soak::act_undo_redo},      {2, &Soak::act_clipboard_drop},
       {1, &Soak::act_layered_file},
+      {6, &Soak::act_view},
   };
   std::vector<int> weights;
   for (const auto& a : actions) weights.push_back(a.first);
@@ -1252,15 +1358,16 @@ void Soak::check_overlays() {
   CanvasView* view = canvas->paint_bord();
   QWidget* client = view->client();
 
-  // Every overlay lies in the drawing area, which clips it, at what the model says.
+  // Every overlay lies in the drawing area, which clips it, at what the model says, as
+  // the view shows those canvas pixels.
   const auto placed = [&](QWidget* w, const QRect& expected, const std::string& what) {
     if (w->parentWidget() != client) fail(what + " is not on the canvas's drawing area");
-    const QRect want = clamp_to_widget(expected);
+    const QRect want = clamp_to_widget(view->overlay_rect(expected));
     if (w->geometry() != want)
       fail(what + " at " + rect_text(w->geometry()) + ", the model says " + rect_text(want));
   };
   const auto handle_at = [&](QWidget* w, float left, float top, const std::string& what) {
-    const QPoint want(pixel_coord(left), pixel_coord(top));
+    const QPoint want = view->overlay_point(QPoint(pixel_coord(left), pixel_coord(top)));
     if (w->parentWidget() != client) fail(what + " is not on the canvas's drawing area");
     if (w->pos() != want || w->size() != QSize(9, 9))
       fail(what + " at " + rect_text(w->geometry()) + ", the model says (" +
@@ -1400,8 +1507,26 @@ void Soak::check_screen() {
   if (visible.isEmpty()) return;
   const QImage shot =
       top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-  const QImage want = view->shown_image();
+  // What the view should show, in view pixels: the canvas with its overlays at the zoom
+  // (below 1, where no overlay reaches, since the box filter averages pixels the
+  // overlays then invert), the grid over it.
+  const ViewMapping& m = view->mapping();
+  const QRect shown_view(QPoint(0, 0), client->size());
+  QImage want(shown_view.size(), QImage::Format_RGB32);
+  const bool below_one = m.zoom().num < m.zoom().den;
+  render_view_pixels(below_one ? ws_.stack().canvas.image() : view->shown_image(), m, shown_view,
+                     want, QPoint(0, 0));
+  if (view->grid() && m.zoom().value() >= 8) draw_pixel_grid(m, shown_view, want, QPoint(0, 0));
   const QPoint origin = client->mapTo(top, QPoint(0, 0));
+  if (below_one) {
+    const QRect all(QPoint(0, 0), ws_.stack().canvas.area());
+    QRegion overlays;
+    if (view->shape1()->is_visible()) overlays += view->shape1()->pixel_region(all);
+    if (view->brush_l()->is_visible()) overlays += view->brush_l()->pixel_region(all);
+    if (view->line1()->is_visible()) overlays += view->line1()->pixel_region(all);
+    for (const QRect& r : overlays) visible -= m.shown_rect(r).translated(origin);
+    if (visible.isEmpty()) return;
+  }
   // Every differing pixel is counted, so a report tells a stale overlay from a whole
   // region left unpainted.
   long long differing = 0;
@@ -1434,8 +1559,8 @@ void Soak::check_screen() {
     const int x = first_top.x(), y = first_top.y();
     char buf[256];
     std::snprintf(buf, sizeof buf,
-                  "the window shows %08x at canvas pixel (%d, %d), the canvas and its overlays "
-                  "%08x (%lld pixels differ, within (%d, %d, %d x %d); the canvas's pixel (0, 0) "
+                  "the window shows %08x at view pixel (%d, %d), the canvas and its overlays "
+                  "%08x (%lld pixels differ, within (%d, %d, %d x %d); the view's pixel (0, 0) "
                   "is the window's (%d, %d))",
                   first_got, first.x(), first.y(), first_want, differing, bounds.x(), bounds.y(),
                   bounds.width(), bounds.height(), origin.x(), origin.y());
@@ -1559,6 +1684,7 @@ int Soak::run() {
       settle();
       check_canvas();
       check_overlays();
+      check_panels_above();
       const double ms = event_clock.nsecsElapsed() / 1e6;
       auto& t = time_by_action_[action_];
       ++t.first;
