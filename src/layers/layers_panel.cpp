@@ -230,7 +230,9 @@ void LayersPanel::dropEvent(QDropEvent* event) {
 }
 
 std::int64_t LayersPanel::layer_bytes(int k) const {
-  return History::image_bytes(commands_.stack().slot(k).bitmap.area());
+  // What the step keeps of the layer: nothing of a plain one.
+  const Surface& bitmap = commands_.stack().slot(k).bitmap;
+  return bitmap.plain() ? 0 : History::image_bytes(bitmap.area());
 }
 
 void LayersPanel::clean_layer(int k) {

@@ -107,7 +107,7 @@ void PreviewWindow::apply_to_layer() {
     const int k = i + 1;
     Surface& bitmap = commands_.stack().slot(k).bitmap;
     if (commands_.document().begin_replacing_step(QStringLiteral("apply to layer"),
-                                                  History::image_bytes(bitmap.area()))) {
+                                                  bitmap.plain() ? 0 : History::image_bytes(bitmap.area()))) {
       // At alpha 255 the preview replaces every pixel: a new image takes the old one's
       // place, so the history keeps the old one whole.
       if (!preview_.area().isEmpty()) {

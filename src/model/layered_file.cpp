@@ -351,11 +351,22 @@ bool write_layered_file(const LayerStack& stack, int target_index, const QString
     entries.push_back({QStringLiteral("stack.xml"), {}, {}, false});
     for (int k = LayerStack::kSlots; k >= 1; --k) {
       const LayerSlot& slot = stack.slot(k);
+      // A plain bitmap's pixels are made only while its picture is encoded.
       const QImage bitmap = slot.bitmap.image();
+      const bool plain = slot.bitmap.plain();
+      const QSize area = slot.bitmap.area();
+      const QRgb plain_pixel = slot.bitmap.plain_pixel();
       const Colour key = slot.key;
       const bool keyed = slot.transparent != 0;
       entries.push_back({QStringLiteral("data/layer%1.png").arg(k),
-                         [bitmap, key, keyed] { return keyed ? keyed_pixels(bitmap, key) : bitmap; },
+                         [bitmap, plain, area, plain_pixel, key, keyed] {
+                           QImage pixels = bitmap;
+                           if (plain) {
+                             pixels = QImage(area, QImage::Format_RGB32);
+                             pixels.fill(plain_pixel);
+                           }
+                           return keyed ? keyed_pixels(pixels, key) : pixels;
+                         },
                          {}, true});
     }
     entries.push_back({QStringLiteral("data/background.png"), [backdrop] { return backdrop; }, {}, true});

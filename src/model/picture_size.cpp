@@ -35,8 +35,9 @@ QSize canvas_size_in_window(QSize window) {
 
 std::int64_t picture_bytes(const LayerStack& stack, QSize canvas_outer) {
   // An image that keeps its size is not allocated again.
+  // A plain bitmap stays plain at any size.
   auto bytes_for = [canvas_outer](const Surface& s) -> std::int64_t {
-    return s.outer_size() == canvas_outer ? 0 : area_bytes(canvas_outer, s.border());
+    return s.outer_size() == canvas_outer || s.plain() ? 0 : area_bytes(canvas_outer, s.border());
   };
   std::int64_t bytes = bytes_for(stack.canvas);
   for (const LayerSlot& slot : stack.layer_slots) bytes += bytes_for(slot.bitmap);

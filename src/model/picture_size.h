@@ -27,7 +27,7 @@ QSize canvas_window_size(double width, double height);
 QSize canvas_size_in_window(QSize window);
 
 // Bytes to allocate for the canvas and the five layer bitmaps of `stack` at a canvas outer
-// size: those of each image whose size changes.
+// size: those of each image whose size changes (a plain bitmap has none).
 std::int64_t picture_bytes(const LayerStack& stack, QSize canvas_outer);
 
 // Whether `bytes` more can be had: refuses a request beyond what the system reports as

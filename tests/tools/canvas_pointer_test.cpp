@@ -84,7 +84,7 @@ TEST_F(CanvasPointerTest, PencilDrawsADotThenSegmentsAndSetsTheAnchor) {
   expected.line(QPointF(10, 10), QPointF(10, 10));
   expected.line_to(QPointF(20, 10));
   expected.line_to(QPointF(20, 20));
-  EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+  EXPECT_EQ(differing(bitmap().pixels(), expected.image()), 0);
   EXPECT_EQ(bitmap().pixel({10, 10}), 0u);
   EXPECT_EQ(canvas().pointer()->state().anchor(), (LayerPoint{20, 20}));
   // The release showed the whole stroke on the canvas.
@@ -110,12 +110,12 @@ TEST_F(CanvasPointerTest, JoinedSegmentsStartAtTheAnchor) {
   release({50, 60});
   Surface expected = reference();
   expected.line(QPointF(0, 0), QPointF(30, 40));
-  EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+  EXPECT_EQ(differing(bitmap().pixels(), expected.image()), 0);
 
   press({80, 90});
   release({80, 90});
   expected.line(QPointF(50, 60), QPointF(80, 90));
-  EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+  EXPECT_EQ(differing(bitmap().pixels(), expected.image()), 0);
 }
 
 TEST_F(CanvasPointerTest, JoinedFreehandStartsWithASegmentFromTheAnchor) {
@@ -128,7 +128,7 @@ TEST_F(CanvasPointerTest, JoinedFreehandStartsWithASegmentFromTheAnchor) {
   expected.begin_stroke();
   expected.line(QPointF(0, 0), QPointF(30, 40));
   expected.line_to(QPointF(35, 45));
-  EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+  EXPECT_EQ(differing(bitmap().pixels(), expected.image()), 0);
 }
 
 TEST_F(CanvasPointerTest, MapsThroughTheTargetFrame) {
@@ -164,7 +164,7 @@ TEST_F(CanvasPointerTest, ReadOutAndOutlinesFollowThePointer) {
 }
 
 TEST_F(CanvasPointerTest, ButtonsOtherThanTheLeftDrawNothing) {
-  const QImage before = bitmap().image().copy();
+  const QImage before = bitmap().pixels().copy();
   const LayerPoint anchor = canvas().pointer()->state().anchor();
   const int top = canvas().top();
   press({50, 50}, Qt::RightButton);
@@ -172,7 +172,7 @@ TEST_F(CanvasPointerTest, ButtonsOtherThanTheLeftDrawNothing) {
   release({60, 60}, Qt::RightButton);
   press({70, 70}, Qt::MiddleButton);
   release({70, 70}, Qt::MiddleButton);
-  EXPECT_EQ(differing(bitmap().image(), before), 0);
+  EXPECT_EQ(differing(bitmap().pixels(), before), 0);
   EXPECT_EQ(canvas().pointer()->state().anchor(), anchor);
   EXPECT_NE(canvas().top(), top);  // the right press moved the window
 }
@@ -205,7 +205,7 @@ TEST_F(CanvasPointerTest, InvertingStrokeChangesEachPixelOnce) {
     expected.pen.fore_colour = 0;
     expected.line(path[0], path[0]);
     for (const QPoint& p : path) expected.line_to(p);
-    EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+    EXPECT_EQ(differing(bitmap().pixels(), expected.image()), 0);
   }
 }
 
@@ -248,7 +248,7 @@ TEST_F(CanvasPointerTest, AReleaseEndsTheStrokeSoTheNextDrawingInvertsAgain) {
     expected.end_stroke();
     c.draw(expected);
     EXPECT_EQ(bitmap().pixel(c.crossing), 0x00FFFFFFu);
-    EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+    EXPECT_EQ(differing(bitmap().pixels(), expected.image()), 0);
   }
 }
 
@@ -341,7 +341,7 @@ TEST_F(CanvasPointerTest, CircleDragLeavesAStampPerPressAndMove) {
   release(points[5]);
   Surface expected = reference();
   for (const QPoint& p : points) expected.circle(p, 10, 0);
-  EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+  EXPECT_EQ(differing(bitmap().pixels(), expected.image()), 0);
   EXPECT_EQ(bitmap().pixel({50, 40}), 0u);
   EXPECT_EQ(bitmap().pixel({200, 60}), 0u);
   EXPECT_EQ(bitmap().pixel({200, 50}), 0x00FFFFFFu);  // not filled
