@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImageReader>
 #include <cmath>
 #include <vector>
 
@@ -62,6 +63,19 @@ bool fits_available_memory(std::int64_t bytes) {
   if (!file.open(QIODevice::ReadOnly)) return true;
   const std::optional<std::int64_t> available = mem_available(file.readAll());
   return !available || bytes <= *available;
+}
+
+bool fits_image_memory(std::int64_t bytes) {
+  const int limit_mb = QImageReader::allocationLimit();
+  if (limit_mb > 0 && bytes > (std::int64_t(limit_mb) << 20)) return false;
+  return fits_available_memory(bytes);
+}
+
+bool hold_pixels(Surface& s, const MemoryCheck& fits) {
+  if (s.holds_pixels()) return true;
+  const std::int64_t bytes = std::int64_t(s.scale_width()) * s.scale_height() * 4;
+  if (fits && !fits(bytes)) return false;
+  return s.hold_pixels();
 }
 
 bool resize_picture(LayerStack& stack, QSize canvas_outer, const MemoryCheck& fits) {

@@ -83,6 +83,8 @@ Surface::Surface(QSize area, BorderKind border, Colour back_colour)
   }
 }
 
+const QImage Surface::no_image_;
+
 bool Surface::same_content(const Surface& other) const {
   if (plain_ != other.plain_) return false;
   if (plain_) return area_ == other.area_ && plain_pixel_ == other.plain_pixel_;
@@ -117,16 +119,11 @@ void Surface::replace_with_plain(QSize area, QRgb pixel) {
 }
 
 bool Surface::hold_pixels() {
-  if (!plain_) return true;
-  QImage next;
-  if (!area_.isEmpty()) {
-    next = QImage(area_, QImage::Format_RGB32);
-    if (next.isNull()) return false;
-    next.fill(plain_pixel_);
-  }
+  if (holds_pixels()) return true;
+  QImage next(area_, QImage::Format_RGB32);
+  if (next.isNull()) return false;
+  next.fill(plain_pixel_);
   image_ = std::move(next);
-  plain_ = false;
-  plain_sample_ = QImage();
   return true;
 }
 
@@ -195,8 +192,13 @@ void Surface::touch() { touch(area_rect()); }
 
 void Surface::touch(const QRect& changed) {
   // The first write into a plain surface gives it its pixels, before anyone is told.
-  if (plain_) [[unlikely]]
-    if (!(changed & area_rect()).isEmpty() && !hold_pixels()) throw std::bad_alloc();
+  if (plain_) [[unlikely]] {
+    if (!(changed & area_rect()).isEmpty()) {
+      if (!hold_pixels()) throw std::bad_alloc();
+      plain_ = false;
+      plain_sample_ = QImage();
+    }
+  }
   if (observer_) [[unlikely]]
     announce_write(changed);
   if (change_sink_) [[unlikely]]

@@ -129,7 +129,7 @@ class Surface : private detail::SurfaceWatch {
   // (moved, not copied) instead of tile by tile.
   void replace_image(QImage next);
 
-  // Plain surfaces. A plain surface has no image (image() is null) and reads everywhere
+  // Plain surfaces. A plain surface shows no image (image() is null) and reads everywhere
   // as plain_pixel(); it keeps its size and stays plain when resized. Its first write
   // gives it an image of that colour before the observer and the sink are told of the
   // write (so they see the pixels as they were), and throws std::bad_alloc when the image
@@ -142,10 +142,13 @@ class Surface : private detail::SurfaceWatch {
   // The surface becomes plain in `pixel` at drawing area `area` (as the history gives a
   // plain state back).
   void replace_with_plain(QSize area, QRgb pixel);
-  // A plain surface takes its image now, filled with its colour (not a change: nothing
-  // is told, the generation stays). False, changing nothing, when it cannot be had; true
-  // at once for a surface that has its image.
+  // A plain surface takes its image now, filled with its colour, for its first write; it
+  // stays plain until that write (not a change: nothing is told, the generation stays),
+  // and a replacement before it lets the image go unused. False, changing nothing, when
+  // the image cannot be had; true at once for a surface that has its image or holds one.
   bool hold_pixels();
+  // A plain surface that holds its image for its first write.
+  bool holds_pixels() const { return !plain_ || !image_.isNull() || area_.isEmpty(); }
   // One pixel of the plain colour: a stretch of it over a rectangle reads as the plain
   // surface stretched there (null unless plain).
   const QImage& plain_sample() const { return plain_sample_; }
@@ -156,7 +159,7 @@ class Surface : private detail::SurfaceWatch {
   QImage copy_pixels(const QRect& r) const;
 
   // Persistent image (QImage::Format_RGB32, the drawing area's size); null while plain.
-  const QImage& image() const { return image_; }
+  const QImage& image() const { return plain_ ? no_image_ : image_; }
   // For writers that work on scanlines directly (blits); bumps the generation and marks
   // the whole image changed, or only `changed` when the writer says where it writes.
   QImage& image_for_write();
@@ -259,7 +262,9 @@ class Surface : private detail::SurfaceWatch {
   // Whether `other` holds the very same pixels: the same image, or plain alike.
   bool same_content(const Surface& other) const;
 
-  QImage image_;
+  static const QImage no_image_;
+
+  QImage image_;  // while plain: null, or the image held for the first write
   QSize area_;
   bool plain_ = false;
   QRgb plain_pixel_ = 0;
