@@ -462,6 +462,43 @@ TEST_F(HistoryTest, ANewPictureKeepsTheOldImagesThemselves) {
     EXPECT_EQ(stack.slot(k).bitmap.image().constBits(), old[std::size_t(k - 1)]);
 }
 
+// The first stroke on a layer never drawn on keeps what it wrote over, as tiles of the
+// blank colour, not a blank image; a new picture makes the layer plain again, and both
+// undo and redo to exactly what was shown.
+TEST_F(HistoryTest, APlainLayerKeepsNoBlankImage) {
+  LayerStack big;
+  ASSERT_TRUE(resize_picture(big, QSize(2004, 1504)));
+  Surface& b = big.slot(4).bitmap;
+  ASSERT_TRUE(b.plain());
+  const Shot blank = shot(big);
+  History h(big, std::int64_t(1) << 32);
+  h.begin_step(QStringLiteral("stroke"));
+  b.pen.draw_width = 5;
+  b.line(QPointF(10, 10), QPointF(1900, 40), 0x000000FF);
+  h.end_step();
+  EXPECT_FALSE(b.plain());
+  EXPECT_LT(h.bytes(), 64 * 1024);
+  const Shot drawn = shot(big);
+
+  h.begin_step(QStringLiteral("new picture"));
+  for (LayerSlot& slot : big.layer_slots) ASSERT_TRUE(slot.bitmap.cls_replacing());
+  h.end_step();
+  EXPECT_TRUE(b.plain());
+  EXPECT_LT(h.bytes(), History::image_bytes(b.area()) + 64 * 1024);  // layer 4's image alone
+  EXPECT_TRUE(same(blank, big));
+
+  ASSERT_TRUE(h.undo());
+  EXPECT_FALSE(b.plain());
+  EXPECT_TRUE(same(drawn, big));
+  ASSERT_TRUE(h.undo());
+  EXPECT_TRUE(same(blank, big));
+  ASSERT_TRUE(h.redo());
+  EXPECT_TRUE(same(drawn, big));
+  ASSERT_TRUE(h.redo());
+  EXPECT_TRUE(b.plain());
+  EXPECT_TRUE(same(blank, big));
+}
+
 TEST_F(HistoryTest, ATileWithAThinLineCompressesTwentyTimes) {
   LayerStack wide;
   ASSERT_TRUE(resize_picture(wide, QSize(64 * 16 + 4, 64 + 4)));
