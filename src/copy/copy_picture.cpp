@@ -73,9 +73,7 @@ bool hold_picture(CopyHolder& holder, QImage picture) {
 }
 
 QImage frame_region(const Surface& surface, const Frame& frame) {
-  const QRect r =
-      pixel_rect(frame.left, frame.top, frame.width, frame.height) & surface.image().rect();
-  return r.isEmpty() ? QImage() : surface.image().copy(r);
+  return surface.copy_pixels(pixel_rect(frame.left, frame.top, frame.width, frame.height));
 }
 
 Frame frame_for_picture(const Frame& place, QSize picture, QSize bounds) {

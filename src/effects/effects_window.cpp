@@ -241,7 +241,7 @@ void EffectsWindow::open_picture() {
 void EffectsWindow::open_layer_picture() {
   const int k = commands_.tool_state().target_slot();
   if (k == 0) return;
-  source_ = transfer_picture(commands_.stack().slot(k).bitmap.image());
+  source_ = transfer_picture(commands_.stack().slot(k).bitmap.pixels());
   paint_source(results_[0], source_, frame_);
   reflect();
 }

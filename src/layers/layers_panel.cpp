@@ -182,6 +182,8 @@ void LayersPanel::open_picture(int k) {
 bool LayersPanel::open_picture_file(int k, const QString& path) {
   QImage picture = load_picture(path);
   if (picture.isNull()) return false;  // a file that is no picture changes nothing
+  // Drawn over what the layer holds: a layer never drawn on needs its image first.
+  if (!commands_.hold_layer(k)) return false;
   if (!document_.begin_replacing_step(QStringLiteral("open layer"), layer_bytes(k))) return false;
   commands_.stack().slot(k).source = std::move(picture);
   // Not cleared first: where the picture is transparent the layer keeps what it shows.
@@ -230,14 +232,27 @@ void LayersPanel::dropEvent(QDropEvent* event) {
 }
 
 std::int64_t LayersPanel::layer_bytes(int k) const {
-  return History::image_bytes(commands_.stack().slot(k).bitmap.area());
+  // What the step keeps of the layer: nothing of a plain one.
+  const Surface& bitmap = commands_.stack().slot(k).bitmap;
+  return bitmap.plain() ? 0 : History::image_bytes(bitmap.area());
 }
 
 void LayersPanel::clean_layer(int k) {
-  if (!document_.begin_replacing_step(QStringLiteral("clean layer"), layer_bytes(k))) return;
   LayerSlot& slot = commands_.stack().slot(k);
+  const bool picture = !slot.source.isNull();
+  // The picture is drawn into an image: a layer never drawn on takes one first.
+  if (picture && slot.bitmap.plain() && !commands_.hold_layer(k)) return;
+  if (!document_.begin_replacing_step(QStringLiteral("clean layer"), layer_bytes(k))) return;
   slot.bitmap.cls_replacing();
-  if (!slot.source.isNull()) draw_source(k);
+  if (picture) {
+    // Blanked, the layer holds no image; without one for the picture it stays as it was.
+    if (!commands_.hold_layer(k)) {
+      document_.cancel_step();
+      redraw();
+      return;
+    }
+    draw_source(k);
+  }
   document_.end_step();
   redraw();
 }

@@ -106,11 +106,15 @@ void PreviewWindow::apply_to_layer() {
   if (i >= 0 && i < LayerStack::kSlots) {
     const int k = i + 1;
     Surface& bitmap = commands_.stack().slot(k).bitmap;
-    if (commands_.document().begin_replacing_step(QStringLiteral("apply to layer"),
-                                                  History::image_bytes(bitmap.area()))) {
+    // A layer never drawn on takes its image here and is written over: the history then
+    // keeps its blank tiles, compressed, instead of a blank image.
+    const bool plain = bitmap.plain();
+    if (commands_.hold_layer(k) &&
+        commands_.document().begin_replacing_step(QStringLiteral("apply to layer"),
+                                                  plain ? 0 : History::image_bytes(bitmap.area()))) {
       // At alpha 255 the preview replaces every pixel: a new image takes the old one's
       // place, so the history keeps the old one whole.
-      if (!preview_.area().isEmpty()) {
+      if (!plain && !preview_.area().isEmpty()) {
         QImage next(bitmap.area(), QImage::Format_RGB32);
         if (!next.isNull()) {
           next.fill(0u);

@@ -41,6 +41,11 @@ class Commands {
   // The layers panel's thumbnails follow the layer bitmaps at once.
   virtual void refresh_thumbnails() = 0;
 
+  // Layer k's bitmap given what its first drawing needs: a layer never drawn on holds no
+  // image until then. False when the memory cannot hold it; the user is then told, and
+  // the command that was to draw must draw nothing.
+  virtual bool hold_layer(int k) = 0;
+
   // A gesture of the pointer (a stroke, a frame's drag, an opacity slider's drag) is one
   // step of the history from press to release; a press ends a gesture whose release never
   // came.

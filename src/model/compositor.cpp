@@ -41,8 +41,13 @@ void compose_canvas(LayerStack& stack) {
     if (slot.preview != 1) continue;
     const QRect d = pixel_rect(slot.frame.left, slot.frame.top, slot.frame.width,
                                slot.frame.height);
-    const QRect s(0, 0, slot.bitmap.scale_width(), slot.bitmap.scale_height());
-    const QImage& pixels = blit::pixels_of(slot.bitmap.image(), held[std::size_t(k - 1)]);
+    // A bitmap never drawn on is one colour: one pixel of it stretched over the frame
+    // reads as the whole bitmap would.
+    const bool plain = slot.bitmap.plain() && !slot.bitmap.area().isEmpty();
+    const QRect s = plain ? QRect(0, 0, 1, 1)
+                          : QRect(0, 0, slot.bitmap.scale_width(), slot.bitmap.scale_height());
+    const QImage& pixels = plain ? slot.bitmap.plain_sample()
+                                 : blit::pixels_of(slot.bitmap.image(), held[std::size_t(k - 1)]);
     blit::Stretch& st = stretches[std::size_t(count)];
     const bool drawn =
         slot.transparent != 0

@@ -79,7 +79,40 @@ struct SurfaceRecord {
   std::vector<Tile> tiles;
   bool has_image = false;
   QImage image;
+  // With has_image: the other side was plain, `plain_pixel` at `plain_size`, and `image`
+  // is null.
+  bool plain = false;
+  QRgb plain_pixel = 0;
+  QSize plain_size;
+
+  // Takes the other side's pixels from `s`, as they are now.
+  void take_from(const Surface& s) {
+    image = s.image();  // shared until the surface lets go of it, then ours alone
+    plain = s.plain();
+    plain_pixel = s.plain_pixel();
+    plain_size = s.area();
+  }
+  // Whether `s` holds what this record's other side holds.
+  bool same_as(const Surface& s) const;
 };
+
+// Every pixel of `image` is `pixel`.
+bool all_pixels(const QImage& image, QRgb pixel) {
+  if (image.format() != QImage::Format_RGB32) return false;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    if (std::any_of(row, row + image.width(), [pixel](QRgb p) { return p != pixel; })) return false;
+  }
+  return true;
+}
+
+// Judged by the pixels: a plain side equals an image of its colour and size.
+bool SurfaceRecord::same_as(const Surface& s) const {
+  if (plain && s.plain()) return plain_pixel == s.plain_pixel() && plain_size == s.area();
+  if (plain) return plain_size == s.area() && all_pixels(s.image(), plain_pixel);
+  if (s.plain()) return image.size() == s.area() && all_pixels(image, s.plain_pixel());
+  return same_pixels(image, s.image());
+}
 
 struct SlotSettings {
   Frame frame;
@@ -251,8 +284,10 @@ std::int64_t History::image_bytes(QSize size) {
 }
 
 std::int64_t History::whole_picture_bytes(const LayerStack& stack) {
+  // A plain bitmap holds no image, so a step keeps none of it.
   std::int64_t bytes = image_bytes(stack.canvas.area());
-  for (const LayerSlot& slot : stack.layer_slots) bytes += image_bytes(slot.bitmap.area());
+  for (const LayerSlot& slot : stack.layer_slots)
+    if (!slot.bitmap.plain()) bytes += image_bytes(slot.bitmap.area());
   return bytes;
 }
 
@@ -307,6 +342,7 @@ void History::before_write(Surface& s, const QRect& rect) {
 void History::keep_tiles(Surface& s, int index, const QRect& rect) {
   Recording::Track& r = recording_->surfaces[std::size_t(index)];
   const QImage& image = s.image();
+  if (image.isNull()) return;  // a write gives a plain surface its image first
   if (r.record < 0) {
     r.record = int(open_->surfaces.size());
     SurfaceRecord rec;
@@ -340,12 +376,12 @@ void History::before_replace(Surface& s) {
       r.record = int(open_->surfaces.size());
       SurfaceRecord rec;
       rec.surface = i;
-      rec.tiles_on = s.image().size();
+      rec.tiles_on = s.area();
       open_->surfaces.push_back(std::move(rec));
     }
     SurfaceRecord& rec = open_->surfaces[std::size_t(r.record)];
     rec.has_image = true;
-    rec.image = s.image();  // shared until the surface lets go of it, then ours alone
+    rec.take_from(s);
     r.whole = true;
     r.kept.clear();
     r.kept.shrink_to_fit();
@@ -374,16 +410,17 @@ std::unique_ptr<History::Step> History::finish_open() {
     const Surface& s = surface(r.surface);
     const QImage& after_tiles = r.has_image ? r.image : s.image();
     std::erase_if(r.tiles, [&](const Tile& t) {
+      if (after_tiles.isNull()) return false;
       const QRect rect = tile_rect(r.tiles_on, t.index);
       const int n = gather(after_tiles, rect, now.data());
       return unpack_tile(t, then.data(), n) && std::memcmp(now.data(), then.data(), std::size_t(n)) == 0;
     });
     if (r.has_image) {
-      const bool same = r.surface == 0 ? r.image.size() == s.image().size()
-                                       : same_pixels(r.image, s.image());
+      const bool same = r.surface == 0 ? r.image.size() == s.image().size() : r.same_as(s);
       if (same) {
         r.has_image = false;
         r.image = QImage();
+        r.plain = false;
       }
     }
     if (!r.has_image) whole_when_cheaper(r);
@@ -495,14 +532,21 @@ HistoryChange History::swap(Step& step, bool undoing) {
   };
   auto swap_image = [&](SurfaceRecord& r, Surface& s) {
     if (!r.has_image) return;
-    QImage current = s.image();
-    const bool resized = current.size() != r.image.size();
-    s.replace_image(std::move(r.image));
-    r.image = std::move(current);
+    SurfaceRecord current;
+    current.take_from(s);
+    if (r.plain)
+      s.replace_with_plain(r.plain_size, r.plain_pixel);
+    else
+      s.replace_image(std::move(r.image));
+    const bool resized = current.plain_size != s.area();
+    r.image = std::move(current.image);
+    r.plain = current.plain;
+    r.plain_pixel = current.plain_pixel;
+    r.plain_size = current.plain_size;
     if (r.surface == 0) {
       change.canvas_size = true;
     } else {
-      change.bitmaps[std::size_t(r.surface - 1)] = s.image().rect();
+      change.bitmaps[std::size_t(r.surface - 1)] = s.area_rect();
       if (resized) change.bitmap_sizes = true;
     }
   };

@@ -15,6 +15,9 @@
 //     or new, apply, a whole-layer fill in copy mode) should hand in a new image this way
 //     rather than write over the old one, which would keep it tile by tile, compressed
 //     (far smaller, as fast on plain content, several times slower on busy content);
+//   - a plain bitmap (one colour, no image: a layer never drawn on) is kept as that
+//     colour and size when it is replaced, and gets its image before its first write is
+//     announced, so its first step keeps the tiles written over, never a blank image;
 //   - the slots' settings (frame, handle, preview, transparent, key, opacity, a bitmap's
 //     back colour and picture), the source pictures, the background and the canvas's
 //     back colour are compared at end_step with what they were at begin_step. Source

@@ -8,6 +8,8 @@ LayerStack::LayerStack() : canvas(QSize(), BorderKind::flat, kWindowBackground) 
     LayerSlot& s = slot(k);
     s.bitmap = Surface(QSize(), BorderKind::sunken, k == 1 ? Colour(0x00FFFFFF) : kCaptionText);
     s.bitmap.pen.font.size_points = 10;
+    // A layer holds no pixels until it is first drawn on.
+    s.bitmap.make_plain();
     s.preview = k == 1 ? 1 : 0;
   }
 }

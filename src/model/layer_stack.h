@@ -28,7 +28,7 @@ struct Handle {
 };
 
 struct LayerSlot {
-  Surface bitmap;      // what the tools draw into (sunken border)
+  Surface bitmap;      // what the tools draw into (sunken border); plain until drawn on
   QImage source;       // picture last opened into the layer; null when none
   Frame frame;         // where and how large the bitmap is shown
   Handle handle;       // the frame's resize handle

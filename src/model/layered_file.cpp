@@ -349,13 +349,40 @@ bool write_layered_file(const LayerStack& stack, int target_index, const QString
 
     entries.push_back({QStringLiteral("mimetype"), {}, QByteArray(kLayeredMimeType), true});
     entries.push_back({QStringLiteral("stack.xml"), {}, {}, false});
+    // A layer never drawn on has no image: its picture is made here, one at a time, and
+    // encoded once for every such layer that comes out alike.
+    struct PlainPicture {
+      QSize area;
+      QRgb pixel = 0;
+      bool keyed = false;
+      QRgb key = 0;
+      QByteArray png;
+    };
+    std::vector<PlainPicture> plain_pictures;
+    const auto plain_png = [&plain_pictures](const Surface& bitmap, bool keyed, Colour key) {
+      const QRgb k = keyed ? resolve(key) & 0x00FFFFFFu : 0;
+      for (const PlainPicture& p : plain_pictures)
+        if (p.area == bitmap.area() && p.pixel == bitmap.plain_pixel() && p.keyed == keyed && p.key == k)
+          return p.png;
+      const QImage pixels = bitmap.pixels();
+      QByteArray png;
+      if (!pixels.isNull()) png = png_bytes(keyed ? keyed_pixels(pixels, key) : pixels);
+      if (!png.isEmpty()) plain_pictures.push_back({bitmap.area(), bitmap.plain_pixel(), keyed, k, png});
+      return png;
+    };
     for (int k = LayerStack::kSlots; k >= 1; --k) {
       const LayerSlot& slot = stack.slot(k);
-      const QImage bitmap = slot.bitmap.image();
+      const QString name = QStringLiteral("data/layer%1.png").arg(k);
       const Colour key = slot.key;
       const bool keyed = slot.transparent != 0;
-      entries.push_back({QStringLiteral("data/layer%1.png").arg(k),
-                         [bitmap, key, keyed] { return keyed ? keyed_pixels(bitmap, key) : bitmap; },
+      if (slot.bitmap.plain()) {
+        const QByteArray png = plain_png(slot.bitmap, keyed, key);
+        if (png.isEmpty()) throw std::bad_alloc();  // said as any other shortage
+        entries.push_back({name, {}, png, true});
+        continue;
+      }
+      const QImage bitmap = slot.bitmap.image();
+      entries.push_back({name, [bitmap, key, keyed] { return keyed ? keyed_pixels(bitmap, key) : bitmap; },
                          {}, true});
     }
     entries.push_back({QStringLiteral("data/background.png"), [backdrop] { return backdrop; }, {}, true});

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImageReader>
 #include <cmath>
 #include <vector>
 
@@ -35,8 +36,9 @@ QSize canvas_size_in_window(QSize window) {
 
 std::int64_t picture_bytes(const LayerStack& stack, QSize canvas_outer) {
   // An image that keeps its size is not allocated again.
+  // A plain bitmap stays plain at any size.
   auto bytes_for = [canvas_outer](const Surface& s) -> std::int64_t {
-    return s.outer_size() == canvas_outer ? 0 : area_bytes(canvas_outer, s.border());
+    return s.outer_size() == canvas_outer || s.plain() ? 0 : area_bytes(canvas_outer, s.border());
   };
   std::int64_t bytes = bytes_for(stack.canvas);
   for (const LayerSlot& slot : stack.layer_slots) bytes += bytes_for(slot.bitmap);
@@ -61,6 +63,19 @@ bool fits_available_memory(std::int64_t bytes) {
   if (!file.open(QIODevice::ReadOnly)) return true;
   const std::optional<std::int64_t> available = mem_available(file.readAll());
   return !available || bytes <= *available;
+}
+
+bool fits_image_memory(std::int64_t bytes) {
+  const int limit_mb = QImageReader::allocationLimit();
+  if (limit_mb > 0 && bytes > (std::int64_t(limit_mb) << 20)) return false;
+  return fits_available_memory(bytes);
+}
+
+bool hold_pixels(Surface& s, const MemoryCheck& fits) {
+  if (s.holds_pixels()) return true;
+  const std::int64_t bytes = std::int64_t(s.scale_width()) * s.scale_height() * 4;
+  if (fits && !fits(bytes)) return false;
+  return s.hold_pixels();
 }
 
 bool resize_picture(LayerStack& stack, QSize canvas_outer, const MemoryCheck& fits) {

@@ -27,7 +27,7 @@ QSize canvas_window_size(double width, double height);
 QSize canvas_size_in_window(QSize window);
 
 // Bytes to allocate for the canvas and the five layer bitmaps of `stack` at a canvas outer
-// size: those of each image whose size changes.
+// size: those of each image whose size changes (a plain bitmap has none).
 std::int64_t picture_bytes(const LayerStack& stack, QSize canvas_outer);
 
 // Whether `bytes` more can be had: refuses a request beyond what the system reports as
@@ -37,6 +37,14 @@ using MemoryCheck = std::function<bool(std::int64_t bytes)>;
 bool fits_available_memory(std::int64_t bytes);
 // MemAvailable of a /proc/meminfo text, in bytes; nothing when it holds none.
 std::optional<std::int64_t> mem_available(const QByteArray& meminfo);
+// Whether one image of `bytes` can be had: within Qt's image allocation limit (which the
+// program sets at start-up to fit the largest picture) and the available memory.
+bool fits_image_memory(std::int64_t bytes);
+
+// Gives a plain bitmap the image its first write needs (see Surface::hold_pixels), when
+// `fits` accepts its bytes. False, changing nothing, when refused or not had; true at once
+// when the surface needs nothing.
+bool hold_pixels(Surface& s, const MemoryCheck& fits = fits_image_memory);
 
 // Sizes the canvas and the five layer bitmaps to `canvas_outer`, keeping what still fits
 // of each. All six images are had before any is replaced: when `fits` refuses the bytes

@@ -609,14 +609,19 @@ std::optional<RecoveryBatch> RecoveryTracker::collect(int max_tiles, int target)
   for (int i = 0; i < LayerStack::kSlots && room > 0; ++i) {
     Bitmap& b = bitmaps_[std::size_t(i)];
     if (b.head == b.queue.size()) continue;
-    const QImage& image = stack_.layer_slots[std::size_t(i)].bitmap.image();
+    const Surface& bitmap = stack_.layer_slots[std::size_t(i)].bitmap;
+    const QImage& image = bitmap.image();
     const std::size_t take = std::min(room, b.queue.size() - b.head);
     for (std::size_t j = b.head; j < b.head + take; ++j) {
       const std::uint32_t t = b.queue[j];
       const QRect rect = tile_rect(b.grid, t);
       const std::size_t offset = batch.pixels.size();
       batch.pixels.resize(offset + std::size_t(rect.width()) * std::size_t(rect.height()) * 4);
-      gather(image, rect, batch.pixels.data() + offset);
+      if (bitmap.plain())
+        std::fill_n(reinterpret_cast<QRgb*>(batch.pixels.data() + offset),
+                    std::size_t(rect.width()) * std::size_t(rect.height()), bitmap.plain_pixel());
+      else
+        gather(image, rect, batch.pixels.data() + offset);
       batch.tiles.push_back({bitmap_plane(i + 1), t, offset});
       b.marked[t] = 0;
     }

@@ -24,6 +24,10 @@ bool is_rgb32_like(const QImage& image) {
 // The source's pixels as 32-bit words. A surface blitting onto itself reads from a held
 // copy of its image as it was before the blit (the write then detaches the destination).
 const QImage& source_image(const Surface& dst, const Surface& src, QImage& held) {
+  if (src.plain()) {
+    held = src.pixels();
+    return held;
+  }
   if (&dst == &src || !is_rgb32_like(src.image())) {
     held = is_rgb32_like(src.image()) ? src.image()
                                       : src.image().convertToFormat(QImage::Format_RGB32);
@@ -182,17 +186,24 @@ void bit_blt(Surface& dst, int x, int y, int w, int h, const Surface& src, int s
   const QRect clip = dst.clip_rect();
   const std::int64_t left = std::max({std::int64_t(x), -ox, std::int64_t(clip.left())});
   const std::int64_t top = std::max({std::int64_t(y), -oy, std::int64_t(clip.top())});
-  const std::int64_t right = std::min({std::int64_t(x) + w, src.image().width() - ox,
+  const std::int64_t right = std::min({std::int64_t(x) + w, src.area().width() - ox,
                                        std::int64_t(clip.left()) + clip.width()});
-  const std::int64_t bottom = std::min({std::int64_t(y) + h, src.image().height() - oy,
+  const std::int64_t bottom = std::min({std::int64_t(y) + h, src.area().height() - oy,
                                         std::int64_t(clip.top()) + clip.height()});
   if (left >= right || top >= bottom) return;
+  // Inside the clip every coordinate, and its source, fits in int.
+  const int l = int(left), t = int(top), rows = int(bottom - top);
+  if (src.plain()) {
+    const QRgb pixel = src.plain_pixel();
+    QImage& out = dst.image_for_write(QRect(l, t, int(right - left), rows));
+    for (int i = 0; i < rows; ++i)
+      std::fill_n(reinterpret_cast<QRgb*>(out.scanLine(t + i)) + l, right - left, pixel);
+    return;
+  }
   QImage held;
   if (&src != &dst && !is_rgb32_like(src.image())) {
     held = src.image().convertToFormat(QImage::Format_RGB32);
   }
-  // Inside the clip every coordinate, and its source, fits in int.
-  const int l = int(left), t = int(top), rows = int(bottom - top);
   QImage& out = dst.image_for_write(QRect(l, t, int(right - left), rows));
   const QImage& in = held.isNull() ? src.image() : held;
   const int from_x = int(left + ox), from_y = int(top + oy);
@@ -210,14 +221,20 @@ void bit_blt(Surface& dst, int x, int y, int w, int h, const Surface& src, int s
 
 bool alpha_blend(Surface& dst, const QRect& d, const Surface& src, const QRect& s,
                  std::uint32_t word) {
-  if (!has_area(d) || !has_area(s) || !inside(columns_of(s), src.image().width()) ||
-      !inside(rows_of(s), src.image().height()))
+  if (!has_area(d) || !has_area(s) || !inside(columns_of(s), src.area().width()) ||
+      !inside(rows_of(s), src.area().height()))
     return false;
   const int alpha = blend_word_alpha(word);
   if (!reaches(dst, wide(d)) || alpha == 0) return true;  // alpha 0 leaves every pixel as it is
   QImage held;
   blit::Stretch st;
-  blit::alpha_stretch(source_image(dst, src, held), d, s, alpha, st);
+  // A plain source is one colour: one pixel of it stretched over `d` reads the same.
+  if (src.plain() && !src.plain_sample().isNull()) {
+    held = src.plain_sample();
+    blit::alpha_stretch(held, d, QRect(0, 0, 1, 1), alpha, st);
+  } else {
+    blit::alpha_stretch(source_image(dst, src, held), d, s, alpha, st);
+  }
   run_one(dst, st);
   return true;
 }

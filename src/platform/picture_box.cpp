@@ -56,7 +56,7 @@ void PictureBox::refresh(const QRect& changed) {
     return;
   }
   const int b = border_thickness(surface_->border());
-  pend((changed & surface_->image().rect()).translated(b, b));
+  pend((changed & surface_->area_rect()).translated(b, b));
   shown_generation_ = surface_->generation();
 }
 
@@ -111,8 +111,10 @@ void PictureBox::paint_surface(QPainter& painter, const QImage& image, const QRe
   const QRect inside = all.adjusted(b, b, -b, -b);
   const QRect shown = QRect(QPoint(b, b), image.size()) & inside;
   if (shown != inside) {
-    const QColor back = QColor::fromRgb(resolve(surface_ ? surface_->back_colour()
-                                                         : kWindowBackground));
+    // A plain surface is its colour all over.
+    const QColor back = QColor::fromRgb(
+        surface_ && surface_->plain() ? surface_->plain_pixel()
+                                      : resolve(surface_ ? surface_->back_colour() : kWindowBackground));
     for (const QRect& r : exposed & (QRegion(inside) - shown)) painter.fillRect(r, back);
   }
   if (b > 0 && !(exposed - inside).isEmpty()) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -57,16 +58,12 @@ void draw_ellipse(Surface& s, int l, int t, int r, int b, QRgb pen) {
 namespace detail {
 
 SurfaceWatch& SurfaceWatch::operator=(const SurfaceWatch& other) {
-  if (observer_) {
-    // Only surfaces derive from this, so both sides are surfaces.
-    Surface& self = static_cast<Surface&>(*this);
-    const Surface& from = static_cast<const Surface&>(other);
-    if (self.image().cacheKey() != from.image().cacheKey()) observer_->before_replace(self);
-  }
-  if (change_sink_) {
-    const Surface& self = static_cast<const Surface&>(*this);
-    const Surface& from = static_cast<const Surface&>(other);
-    if (self.image().cacheKey() != from.image().cacheKey()) change_sink_->replacing(self);
+  // Only surfaces derive from this, so both sides are surfaces.
+  Surface& self = static_cast<Surface&>(*this);
+  const Surface& from = static_cast<const Surface&>(other);
+  if ((observer_ || change_sink_) && !self.same_content(from)) {
+    if (observer_) observer_->before_replace(self);
+    if (change_sink_) change_sink_->replacing(self);
   }
   return *this;  // the observer and the sink stay this surface's
 }
@@ -82,18 +79,77 @@ Surface::Surface(QSize area, BorderKind border, Colour back_colour)
   if (area.width() > 0 && area.height() > 0) {
     image_ = QImage(area, QImage::Format_RGB32);
     image_.fill(resolve(back_colour_));
+    area_ = image_.size();
   }
+}
+
+const QImage Surface::no_image_;
+
+bool Surface::same_content(const Surface& other) const {
+  if (plain_ != other.plain_) return false;
+  if (plain_) return area_ == other.area_ && plain_pixel_ == other.plain_pixel_;
+  return image_.cacheKey() == other.image_.cacheKey();
 }
 
 QSize Surface::outer_size() const {
   const int b = 2 * border_thickness(border_);
-  return QSize(image_.width() + b, image_.height() + b);
+  return QSize(area_.width() + b, area_.height() + b);
+}
+
+void Surface::make_plain() { replace_with_plain(area_, resolve(back_colour_)); }
+
+void Surface::replace_with_plain(QSize area, QRgb pixel) {
+  area = QSize(std::max(0, area.width()), std::max(0, area.height()));
+  if (plain_ && area == area_ && pixel == plain_pixel_) {
+    mark_changed(area_rect());
+    return;
+  }
+  if (observer_) observer_->before_replace(*this);
+  if (change_sink_) change_sink_->replacing(*this);
+  if (!plain_ || plain_pixel_ != pixel) {
+    QImage sample(1, 1, QImage::Format_RGB32);
+    if (!sample.isNull()) sample.fill(pixel);
+    plain_sample_ = std::move(sample);
+  }
+  image_ = QImage();
+  area_ = area;
+  plain_ = true;
+  plain_pixel_ = pixel;
+  mark_changed(area_rect());
+}
+
+bool Surface::hold_pixels() {
+  if (holds_pixels()) return true;
+  QImage next(area_, QImage::Format_RGB32);
+  if (next.isNull()) return false;
+  next.fill(plain_pixel_);
+  image_ = std::move(next);
+  return true;
+}
+
+QImage Surface::pixels() const {
+  if (!plain_) return image_;
+  return copy_pixels(area_rect());
+}
+
+QImage Surface::copy_pixels(const QRect& r) const {
+  const QRect part = r & area_rect();
+  if (part.isEmpty()) return QImage();
+  if (!plain_) return image_.copy(part);
+  QImage out(part.size(), QImage::Format_RGB32);
+  if (!out.isNull()) out.fill(plain_pixel_);
+  return out;
 }
 
 bool Surface::set_outer_size(QSize outer) {
   const int b = 2 * border_thickness(border_);
   const QSize area(std::max(0, outer.width() - b), std::max(0, outer.height() - b));
-  if (area == image_.size()) return true;
+  if (area == area_) return true;
+  // A plain surface stays plain: what still fits and the new parts are its colour alike.
+  if (plain_) {
+    replace_with_plain(area, plain_pixel_);
+    return true;
+  }
   QImage next;
   if (!area.isEmpty()) {
     next = QImage(area, QImage::Format_RGB32);
@@ -111,12 +167,15 @@ bool Surface::set_outer_size(QSize outer) {
 void Surface::replace_image(QImage next) {
   if (!next.isNull() && next.format() != QImage::Format_RGB32)
     next = next.convertToFormat(QImage::Format_RGB32);
-  if (next.cacheKey() != image_.cacheKey()) {
+  if (plain_ || next.cacheKey() != image_.cacheKey()) {
     if (observer_) observer_->before_replace(*this);
     if (change_sink_) change_sink_->replacing(*this);
   }
   image_ = std::move(next);
-  mark_changed(image_.rect());
+  area_ = image_.size();
+  plain_ = false;
+  plain_sample_ = QImage();
+  mark_changed(area_rect());
 }
 
 QImage& Surface::image_for_write() {
@@ -129,9 +188,17 @@ QImage& Surface::image_for_write(const QRect& changed) {
   return image_;
 }
 
-void Surface::touch() { touch(image_.rect()); }
+void Surface::touch() { touch(area_rect()); }
 
 void Surface::touch(const QRect& changed) {
+  // The first write into a plain surface gives it its pixels, before anyone is told.
+  if (plain_) [[unlikely]] {
+    if (!(changed & area_rect()).isEmpty()) {
+      if (!hold_pixels()) throw std::bad_alloc();
+      plain_ = false;
+      plain_sample_ = QImage();
+    }
+  }
   if (observer_) [[unlikely]]
     announce_write(changed);
   if (change_sink_) [[unlikely]]
@@ -140,18 +207,18 @@ void Surface::touch(const QRect& changed) {
 }
 
 void Surface::tell_sink(const QRect& changed) {
-  const QRect r = changed & image_.rect();
+  const QRect r = changed & area_rect();
   if (!r.isEmpty()) change_sink_->changing(*this, r);
 }
 
 void Surface::announce_write(const QRect& changed) {
-  const QRect r = changed & image_.rect();
+  const QRect r = changed & area_rect();
   if (!r.isEmpty()) observer_->before_write(*this, r);
 }
 
 void Surface::mark_changed(const QRect& changed) {
   ++generation_;
-  changed_ |= changed & image_.rect();
+  changed_ |= changed & area_rect();
 }
 
 QRect Surface::take_changed() {
@@ -169,15 +236,19 @@ void Surface::claim_for_stroke(Coverage& c) {
 
 void Surface::set_picture(const QImage& picture) {
   picture_ = normalized_picture(picture);
-  mark_changed(image_.rect());
+  mark_changed(area_rect());
 }
 
 void Surface::clear_picture() {
   picture_ = QImage();
-  mark_changed(image_.rect());
+  mark_changed(area_rect());
 }
 
 void Surface::cls() {
+  if (plain_ && picture_.isNull() && plain_pixel_ == resolve(back_colour_)) {
+    mark_changed(area_rect());  // already what it would become
+    return;
+  }
   touch();
   // One pass: the back colour, with the picture (if any) drawn over it on the way.
   const QImage picture = normalized_picture(picture_);
@@ -193,8 +264,12 @@ void Surface::cls() {
 }
 
 bool Surface::cls_replacing() {
-  QImage next(image_.size(), QImage::Format_RGB32);
-  if (next.isNull() && !image_.isNull()) return false;
+  if (picture_.isNull()) {
+    make_plain();
+    return true;
+  }
+  QImage next(area_, QImage::Format_RGB32);
+  if (next.isNull() && !area_.isEmpty()) return false;
   replace_image(std::move(next));
   cls();
   return true;
@@ -217,7 +292,11 @@ void Surface::paint_picture(const QImage& picture, double x1, double y1, double 
                            lim(stretch.dy, clip.top(), clip.bottom() + 1)),
                     QPoint(lim(stretch.dx + stretch.dw - 1, clip.left() - 1, clip.right()),
                            lim(stretch.dy + stretch.dh - 1, clip.top() - 1, clip.bottom())));
-  touch(reach.isValid() ? reach : QRect());
+  if (!reach.isValid()) {
+    touch(QRect());
+    return;
+  }
+  touch(reach);
   blit::Job job = blit::job_for(image_, clip);
   job.stretches = &stretch;
   job.stretch_count = 1;
@@ -275,8 +354,8 @@ void Surface::pset(QPointF p, std::optional<Colour> colour) {
 }
 
 std::optional<Colour> Surface::pixel(QPoint p) const {
-  if (!image_.rect().contains(p)) return std::nullopt;
-  return from_qrgb(image_.pixel(p));
+  if (!area_rect().contains(p)) return std::nullopt;
+  return from_qrgb(plain_ ? plain_pixel_ : image_.pixel(p));
 }
 
 void ellipse(Surface& s, int left, int top, int right, int bottom) {

@@ -4,6 +4,10 @@
 // that observers (thumbnails, widgets) redraw only what changed, and is announced
 // beforehand to the surface's write observer (the history) and to its change sink (crash
 // recovery) when it has them.
+//
+// A surface may be plain: one colour all over its drawing area, held as that colour alone,
+// with no image (a layer never drawn on). It reads as an image of that colour would, and
+// takes its image, filled with the colour, at its first write.
 #include <QFont>
 #include <QImage>
 #include <QPainterPath>
@@ -111,9 +115,9 @@ class Surface : private detail::SurfaceWatch {
 
   // Geometry.
   BorderKind border() const { return border_; }
-  int scale_width() const { return image_.width(); }
-  int scale_height() const { return image_.height(); }
-  QSize area() const { return image_.size(); }
+  int scale_width() const { return area_.width(); }
+  int scale_height() const { return area_.height(); }
+  QSize area() const { return area_; }
   QSize outer_size() const;
   // Resizes the drawing area to outer - 2 x border (never below 0). What was drawn stays
   // where it still fits; new parts take the back colour. When the new image cannot be
@@ -125,8 +129,37 @@ class Surface : private detail::SurfaceWatch {
   // (moved, not copied) instead of tile by tile.
   void replace_image(QImage next);
 
-  // Persistent image (QImage::Format_RGB32, the drawing area's size).
-  const QImage& image() const { return image_; }
+  // Plain surfaces. A plain surface shows no image (image() is null) and reads everywhere
+  // as plain_pixel(); it keeps its size and stays plain when resized. Its first write
+  // gives it an image of that colour before the observer and the sink are told of the
+  // write (so they see the pixels as they were), and throws std::bad_alloc when the image
+  // cannot be had: commands that draw call hold_pixels first, which can say no.
+  bool plain() const { return plain_; }
+  QRgb plain_pixel() const { return plain_pixel_; }
+  // The surface becomes plain in its back colour, keeping its size; told to the observer
+  // and the sink as a replacement unless it was plain in that colour already.
+  void make_plain();
+  // The surface becomes plain in `pixel` at drawing area `area` (as the history gives a
+  // plain state back).
+  void replace_with_plain(QSize area, QRgb pixel);
+  // A plain surface takes its image now, filled with its colour, for its first write; it
+  // stays plain until that write (not a change: nothing is told, the generation stays),
+  // and a replacement before it lets the image go unused. False, changing nothing, when
+  // the image cannot be had; true at once for a surface that has its image or holds one.
+  bool hold_pixels();
+  // A plain surface that holds its image for its first write.
+  bool holds_pixels() const { return !plain_ || !image_.isNull() || area_.isEmpty(); }
+  // One pixel of the plain colour: a stretch of it over a rectangle reads as the plain
+  // surface stretched there (null unless plain).
+  const QImage& plain_sample() const { return plain_sample_; }
+  // The pixels as an image: the image itself, or for a plain surface a new image of its
+  // colour (null when it cannot be had). copy_pixels: the part `r` (within the drawing
+  // area) as an image of its own.
+  QImage pixels() const;
+  QImage copy_pixels(const QRect& r) const;
+
+  // Persistent image (QImage::Format_RGB32, the drawing area's size); null while plain.
+  const QImage& image() const { return plain_ ? no_image_ : image_; }
   // For writers that work on scanlines directly (blits); bumps the generation and marks
   // the whole image changed, or only `changed` when the writer says where it writes.
   QImage& image_for_write();
@@ -159,7 +192,8 @@ class Surface : private detail::SurfaceWatch {
   // whole drawing area unless set. The compositor uses it to redraw part of the canvas.
   void set_clip(const QRect& clip) { clip_ = clip; has_clip_ = true; }
   void clear_clip() { has_clip_ = false; }
-  QRect clip_rect() const { return has_clip_ ? clip_ & image_.rect() : image_.rect(); }
+  QRect clip_rect() const { return has_clip_ ? clip_ & area_rect() : area_rect(); }
+  QRect area_rect() const { return QRect(QPoint(0, 0), area_); }
 
   Colour back_colour() const { return back_colour_; }
   void set_back_colour(Colour c) { back_colour_ = c; }
@@ -174,11 +208,13 @@ class Surface : private detail::SurfaceWatch {
   PenState pen;
 
   // Drawing area becomes the back colour, then the picture (if any) is drawn at 0, 0 so
-  // that its transparent parts show the back colour. Ignores the draw mode.
+  // that its transparent parts show the back colour. Ignores the draw mode. A plain
+  // surface already in its back colour, without a picture, stays plain.
   void cls();
-  // The same into a new image that replaces the old one (see replace_image), so that an
-  // observer keeps the old one whole instead of tile by tile. False, changing nothing,
-  // when the new image cannot be had.
+  // The same as a replacement of the image (see replace_image), so that an observer keeps
+  // the old one whole instead of tile by tile: without a picture the surface becomes
+  // plain, with one it takes a new image. False, changing nothing, when the new image
+  // cannot be had.
   bool cls_replacing();
   // Source rectangle (x2, y2, w2, h2) of `picture` stretched into (x1, y1, w1, h1). Numbers
   // are rounded half to even first; negative widths or heights mirror. Where the source
@@ -223,8 +259,16 @@ class Surface : private detail::SurfaceWatch {
   void mark_changed(const QRect& changed);
   void announce_write(const QRect& changed);
   void tell_sink(const QRect& changed);
+  // Whether `other` holds the very same pixels: the same image, or plain alike.
+  bool same_content(const Surface& other) const;
 
-  QImage image_;
+  static const QImage no_image_;
+
+  QImage image_;  // while plain: null, or the image held for the first write
+  QSize area_;
+  bool plain_ = false;
+  QRgb plain_pixel_ = 0;
+  QImage plain_sample_;
   QImage picture_;
   BorderKind border_ = BorderKind::none;
   Colour back_colour_ = kWindowBackground;

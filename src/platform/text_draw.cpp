@@ -292,7 +292,8 @@ void draw_text(Surface& s, const QString& text, const QRect& rect, int format,
   if (!recording && (rect & s.clip_rect()).isEmpty()) return;
 
   // Text is laid out for the surface's image (a null image has no metrics to offer).
-  const QPaintDevice* device = s.image().isNull() ? nullptr : &s.image();
+  const QImage& pixels = s.plain() ? s.plain_sample() : s.image();
+  const QPaintDevice* device = pixels.isNull() ? nullptr : &pixels;
   const QFont font = drawing_font(s.pen.font);
   const int pitch = QFontMetrics(font, device).height();
 

@@ -66,7 +66,17 @@ void CanvasPointer::mouse_down(int button, float X, float Y) {
   }
   if (button != 1) return;
   const std::optional<Tool> tool = ws_.tool_state().tool();
-  if (tool && !tool_entry(*tool).step.isEmpty()) ws_.begin_gesture(tool_entry(*tool).step);
+  const bool draws = tool && !tool_entry(*tool).step.isEmpty();
+  // A layer never drawn on gets its image at the first press that draws; without the
+  // memory for it the whole gesture draws nothing (the user is told once).
+  refused_ = false;
+  if (draws) {
+    if (const int k = ws_.target_slot(); k != 0 && !ws_.hold_layer(k)) {
+      refused_ = true;
+      return;
+    }
+  }
+  if (draws) ws_.begin_gesture(tool_entry(*tool).step);
   ws_.compose();
   ToolEvent e = tool_event(X, Y);
   if (const ToolAction* a = action()) a->press(e);
@@ -86,7 +96,7 @@ void CanvasPointer::mouse_move(int button, float X, float Y) {
   const ToolAction* a = action();
   ToolEvent e = tool_event(X, Y);
   if (a) a->hover(e);
-  if (button == 1) {
+  if (button == 1 && !refused_) {
     ws_.compose();
     if (a) a->drag(e);
   }
@@ -98,6 +108,10 @@ void CanvasPointer::mouse_move(int button, float X, float Y) {
 
 void CanvasPointer::mouse_up(int button, float X, float Y) {
   if (button != 1) return;
+  if (refused_) {
+    refused_ = false;
+    return;
+  }
   if (const int k = ws_.target_slot()) {
     state_.set_anchor(map(k, X, Y));
     LineOverlay* line1 = canvas_.paint_bord()->line1();

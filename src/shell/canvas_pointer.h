@@ -43,6 +43,8 @@ class CanvasPointer : public QObject {
   SeededRandom spray_random_;
   UnitRandom* spray_random_override_ = nullptr;
   int stroke_slot_ = 0;  // slot whose bitmap has a freehand stroke open, 0 none
+  // The press could not have the memory to draw: nothing of the gesture draws.
+  bool refused_ = false;
 };
 
 }  // namespace zorvek

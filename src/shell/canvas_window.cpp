@@ -558,7 +558,7 @@ void CanvasWindow::copy_command() {
 }
 
 void CanvasWindow::paste_command() {
-  if (const int k = state_.target_slot()) {
+  if (const int k = state_.target_slot(); k != 0 && ws_.hold_layer(k)) {
     StepScope step(ws_.document(), QStringLiteral("paste"));
     paste_region(ws_.stack().slot(k).bitmap, state_.copy_frame(), state_.copy_holder());
   }

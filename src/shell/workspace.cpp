@@ -8,6 +8,7 @@
 #include "effects/effects_window.h"
 #include "layers/layers_panel.h"
 #include "layers/preview_window.h"
+#include "model/picture_size.h"
 #include "shell/canvas_window.h"
 #include "shell/help.h"
 #include "shell/main_window.h"
@@ -109,6 +110,20 @@ void Workspace::compose() {
   }
   activity_.wake();
   if (recovery_) recovery_->note_change();
+}
+
+QString Workspace::no_layer_memory_text(int k, QSize area) {
+  return QStringLiteral("There is not enough memory to draw on layer %1 (%2 x %3 pixels).")
+      .arg(k)
+      .arg(area.width())
+      .arg(area.height());
+}
+
+bool Workspace::hold_layer(int k) {
+  Surface& bitmap = document_.slot(k).bitmap;
+  if (hold_pixels(bitmap)) return true;
+  show_message(no_layer_memory_text(k, bitmap.area()));
+  return false;
 }
 
 void Workspace::begin_gesture(const QString& name) {

@@ -67,6 +67,9 @@ class Workspace : public QObject, public Commands {
 
   // Commands.
   void compose() override;
+  bool hold_layer(int k) override;
+  // The warning given when layer k's first drawing cannot have the memory it needs.
+  static QString no_layer_memory_text(int k, QSize area);
   void begin_gesture(const QString& name) override;
   void end_gesture() override;
   // Edit menu: one step back or forward; nothing while a step is open.

@@ -17,7 +17,7 @@ constexpr int kExtrusionSteps = 50;
 class TextCopies {
  public:
   TextCopies(Surface& s, const Frame& frame, const TextJob& job)
-      : s_(s), frame_(frame), job_(job), text_(job.text, s.pen.font, s.image()) {}
+      : s_(s), frame_(frame), job_(job), text_(job.text, s.pen.font, s.plain() ? s.plain_sample() : s.image()) {}
 
   // Solid glyphs at the offset in colour c, which becomes the fore colour. Colour glyphs
   // keep their own colours on the face and are shapes in c everywhere else.

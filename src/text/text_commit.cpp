@@ -23,7 +23,7 @@ TextJob text_job(const ToolState& state, const LayerStack& stack) {
 
 void commit_text(Commands& commands) {
   const ToolState& state = commands.tool_state();
-  if (const int k = state.target_slot()) {
+  if (const int k = state.target_slot(); k != 0 && commands.hold_layer(k)) {
     LayerSlot& slot = commands.stack().slot(k);
     StepScope step(commands.document(), QStringLiteral("text"));
     draw_text_model(slot.bitmap, slot.frame, text_job(state, commands.stack()), state.text().model);

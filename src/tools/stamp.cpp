@@ -56,9 +56,11 @@ std::optional<Colour> stamp_shape(LayerPoint p, Surface& bitmap, const StampInpu
     case Tool::fill: {
       // A mode that does not read the layer rewrites every pixel: a new image takes the
       // old one's place, so a history keeps the old one whole instead of tile by tile.
+      // A plain layer is written over in place: the history keeps its blank tiles,
+      // compressed, instead of a blank image.
       const int mode = bitmap.pen.draw_mode;
-      if (mode == kDrawModeBlack || mode == kDrawModeNotCopyPen || mode == kDrawModeCopy ||
-          mode == kDrawModeWhite) {
+      if (!bitmap.plain() && (mode == kDrawModeBlack || mode == kDrawModeNotCopyPen || mode == kDrawModeCopy ||
+          mode == kDrawModeWhite)) {
         QImage next(bitmap.area(), QImage::Format_RGB32);
         if (!next.isNull()) {
           next.fill(0u);

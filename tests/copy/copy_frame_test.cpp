@@ -80,7 +80,7 @@ class CopyFrameTest : public ::testing::Test {
     EXPECT_EQ(handle()->pos(), QPoint(pixel_coord(canvas().copy_handle().left),
                                       pixel_coord(canvas().copy_handle().top)));
   }
-  QImage layer_region(int k, const QRect& r) { return slot(k).bitmap.image().copy(r); }
+  QImage layer_region(int k, const QRect& r) { return slot(k).bitmap.pixels().copy(r); }
   QRect frame_rect() {
     const Frame& f = canvas().copy_frame();
     return pixel_rect(f.left, f.top, f.width, f.height);
@@ -173,11 +173,11 @@ TEST_F(CopyFrameTest, TheHandleResizesWithTheMinimumOfTwentyAndSitsNineIn) {
 }
 
 TEST_F(CopyFrameTest, CopyThenPasteInPlaceChangesNothing) {
-  const QImage before = slot(1).bitmap.image().copy();
+  const QImage before = slot(1).bitmap.pixels().copy();
   copy();
   EXPECT_TRUE(canvas().copy_holder().holds_copy);
   paste();
-  EXPECT_EQ(slot(1).bitmap.image(), before);
+  EXPECT_EQ(slot(1).bitmap.pixels(), before);
 }
 
 TEST_F(CopyFrameTest, TheHolderTakesTheRegionAtItsOwnSize) {
@@ -205,15 +205,15 @@ TEST_F(CopyFrameTest, CopyMovePasteDrawsTheRegionAtTheNewPlace) {
 
 TEST_F(CopyFrameTest, PastedIntoAnotherLayerItLandsThere) {
   ws.set_target_index(1);
-  slot(2).bitmap.image_for_write() = slot(1).bitmap.image().mirrored(true, false);
+  slot(2).bitmap.image_for_write() = slot(1).bitmap.pixels().mirrored(true, false);
   const QImage region = layer_region(2, frame_rect());
   copy();
   ws.set_target_index(3);
-  const QImage layer2 = slot(2).bitmap.image().copy();
+  const QImage layer2 = slot(2).bitmap.pixels().copy();
   drag(frame(), QPoint(100, 100), QPoint(40, 40));
   paste();
   EXPECT_EQ(layer_region(4, frame_rect()), region);
-  EXPECT_EQ(slot(2).bitmap.image(), layer2);
+  EXPECT_EQ(slot(2).bitmap.pixels(), layer2);
 }
 
 TEST_F(CopyFrameTest, AFrameDraggedPartlyOffTheCanvasKeepsTheEarlierCopy) {
@@ -262,10 +262,10 @@ TEST_F(CopyFrameTest, AReleaseBringsBackAFrameLeftOutOfReachAndTheToolWorksOn) {
 }
 
 TEST_F(CopyFrameTest, PasteBeforeAnyCopyChangesNoLayer) {
-  const QImage before = slot(1).bitmap.image().copy();
+  const QImage before = slot(1).bitmap.pixels().copy();
   const std::uint64_t generation = slot(1).bitmap.generation();
   paste();
-  EXPECT_EQ(slot(1).bitmap.image(), before);
+  EXPECT_EQ(slot(1).bitmap.pixels(), before);
   EXPECT_EQ(slot(1).bitmap.generation(), generation);
 }
 
@@ -279,7 +279,7 @@ TEST_F(CopyFrameTest, ThePreviewShowsTheHeldPictureAndIsRedrawnOnlyWhenItChanges
   EXPECT_EQ(frame()->previews_drawn(), 1u);
   QImage red(frame()->drawing_area(), QImage::Format_RGB32);
   red.fill(resolve(0x000000FF));
-  EXPECT_EQ(frame()->bitmap().image(), red);
+  EXPECT_EQ(frame()->bitmap().pixels(), red);
   // Hovering and dragging keep the picture and the size: nothing is redrawn.
   for (int i = 0; i < 5; ++i) move(frame(), QPoint(50 + i, 50), Qt::NoButton);
   drag(frame(), QPoint(50, 50), QPoint(20, 10));
@@ -291,7 +291,7 @@ TEST_F(CopyFrameTest, ThePreviewShowsTheHeldPictureAndIsRedrawnOnlyWhenItChanges
   EXPECT_EQ(frame()->previews_drawn(), 2u);
   red = QImage(frame()->drawing_area(), QImage::Format_RGB32);
   red.fill(resolve(0x000000FF));
-  EXPECT_EQ(frame()->bitmap().image(), red);
+  EXPECT_EQ(frame()->bitmap().pixels(), red);
   paste();
   move(frame(), QPoint(30, 30), Qt::NoButton);
   EXPECT_EQ(frame()->previews_drawn(), 2u);

@@ -177,13 +177,13 @@ TEST(CopyPreview, CoversTheFramesDrawingArea) {
   Surface bitmap(area, BorderKind::sunken, kWindowBackground);
   CopyHolder holder;
   paint_copy_preview(holder, bitmap, area);  // nothing held: nothing drawn
-  EXPECT_EQ(bitmap.image().pixel(100, 100), resolve(kWindowBackground));
+  EXPECT_EQ(bitmap.pixels().pixel(100, 100), resolve(kWindowBackground));
 
   ASSERT_TRUE(copy_region(layer, kCopyFrameStart, holder));
   paint_copy_preview(holder, bitmap, area);
   QImage red(area, QImage::Format_RGB32);
   red.fill(resolve(0x000000FF));
-  EXPECT_EQ(bitmap.image(), red);
+  EXPECT_EQ(bitmap.pixels(), red);
 }
 
 TEST(CopyPreview, StretchesTheHeldPictureOverTheDrawingArea) {
@@ -204,13 +204,13 @@ TEST(CopyPreview, StretchesTheHeldPictureOverTheDrawingArea) {
     // Column x samples picture column floor((x + 1/2) * width / 401).
     int first_green = -1;
     for (int x = 0; x < area.width(); ++x)
-      if (bitmap.image().pixel(x, 30) == resolve(0x0000FF00)) {
+      if (bitmap.pixels().pixel(x, 30) == resolve(0x0000FF00)) {
         first_green = x;
         break;
       }
     EXPECT_EQ(first_green, 200);
-    EXPECT_EQ(bitmap.image().pixel(0, 0), resolve(0x00FF0000));
-    EXPECT_EQ(bitmap.image().pixel(399, 59), resolve(0x0000FF00));
+    EXPECT_EQ(bitmap.pixels().pixel(0, 0), resolve(0x00FF0000));
+    EXPECT_EQ(bitmap.pixels().pixel(399, 59), resolve(0x0000FF00));
   }
 }
 

@@ -204,12 +204,12 @@ TEST_F(EffectsTest, ApplyToLayerUsesThePreviewsOwnLayerChoice) {
   EXPECT_EQ(p.caption(), QStringLiteral("  previev:"));
   EXPECT_EQ(p.layer_c()->currentIndex(), 1);  // seeded from the target layer
   p.layer_c()->setCurrentIndex(3);
-  const QImage layer2 = ws.stack().slot(2).bitmap.image();
+  const QImage layer2 = ws.stack().slot(2).bitmap.pixels();
   p.command2()->click();
   run_deferred_deletes();
   EXPECT_FALSE(ws.preview().loaded());
   EXPECT_EQ(ws.target_index(), 1);
-  EXPECT_EQ(ws.stack().slot(2).bitmap.image(), layer2);
+  EXPECT_EQ(ws.stack().slot(2).bitmap.pixels(), layer2);
   const Surface& layer4 = ws.stack().slot(4).bitmap;
   const int w = layer4.scale_width(), h = layer4.scale_height();
   EXPECT_EQ(at(layer4, w / 10, h / 2), 0xFF0000u);

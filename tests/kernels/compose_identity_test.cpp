@@ -74,7 +74,7 @@ QImage reference_compose(const LayerStack& stack, const QRect& clip, QImage canv
     if (slot.preview != 1) continue;
     const int dx = nearest_even(slot.frame.left), dy = nearest_even(slot.frame.top);
     const int dw = nearest_even(slot.frame.width), dh = nearest_even(slot.frame.height);
-    const QImage& bm = slot.bitmap.image();
+    const QImage& bm = slot.bitmap.pixels();
     const int sw = bm.width(), sh = bm.height();
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) continue;
     const QRgb key = resolve(slot.key) & 0xFFFFFF;

@@ -60,8 +60,8 @@ TEST_F(LayerPictures, OpenBlendsTransparentPartsOverWhatTheLayerShows) {
   open_layer(2, picture_file("holes.png", picture, "PNG"));
   const Surface& bitmap = ws.stack().slot(2).bitmap;
   const int w = bitmap.scale_width();
-  EXPECT_EQ(bitmap.image().pixel(w / 4, 10), kRedPixel);
-  EXPECT_EQ(bitmap.image().pixel(3 * w / 4, 10), 0xFF0000FFu);
+  EXPECT_EQ(bitmap.pixels().pixel(w / 4, 10), kRedPixel);
+  EXPECT_EQ(bitmap.pixels().pixel(3 * w / 4, 10), 0xFF0000FFu);
 }
 
 TEST_F(LayerPictures, OpeningSetsTheOpacityTo255) {
@@ -94,7 +94,7 @@ TEST_F(LayerPictures, CleanAfterNewBringsBackThePicture) {
   paint_red(2);
 
   panel().new_button(2)->click();
-  EXPECT_EQ(ws.stack().slot(2).bitmap.image(), blank(2));
+  EXPECT_EQ(ws.stack().slot(2).bitmap.pixels(), blank(2));
   EXPECT_EQ(ws.stack().slot(2).source, picture);  // kept for a later "clean"
   EXPECT_EQ(ws.stack().canvas.image(), composed());
 
@@ -102,7 +102,7 @@ TEST_F(LayerPictures, CleanAfterNewBringsBackThePicture) {
   panel().clean_button(2)->click();
   Surface cleared = ws.stack().slot(2).bitmap;
   cleared.cls();
-  EXPECT_EQ(ws.stack().slot(2).bitmap.image(), with_picture(cleared, picture));
+  EXPECT_EQ(ws.stack().slot(2).bitmap.pixels(), with_picture(cleared, picture));
   EXPECT_EQ(ws.stack().canvas.image(), composed());
 }
 
@@ -114,8 +114,8 @@ TEST_F(LayerPictures, CleanWithoutAPictureBlanksTheLayer) {
     ws.compose();
     panel().clean_button(k)->click();
     const QRgb back = resolve(ws.stack().slot(k).bitmap.back_colour());
-    EXPECT_EQ(ws.stack().slot(k).bitmap.image(), blank(k));
-    EXPECT_EQ(ws.stack().slot(k).bitmap.image().pixel(5, 5), back);
+    EXPECT_EQ(ws.stack().slot(k).bitmap.pixels(), blank(k));
+    EXPECT_EQ(ws.stack().slot(k).bitmap.pixels().pixel(5, 5), back);
     EXPECT_EQ(ws.stack().canvas.image(), composed());
   }
   EXPECT_EQ(resolve(ws.stack().slot(1).bitmap.back_colour()), 0xFFFFFFFFu);

@@ -77,7 +77,7 @@ class PictureCommands : public ::testing::Test {
     s.canvas = ws.stack().canvas.image().copy();
     for (int k = 1; k <= LayerStack::kSlots; ++k) {
       const std::size_t i = std::size_t(k - 1);
-      s.bitmaps[i] = ws.stack().slot(k).bitmap.image().copy();
+      s.bitmaps[i] = ws.stack().slot(k).bitmap.pixels().copy();
       s.sources[i] = ws.stack().slot(k).source;
       s.sliders[i] = panel().opacity(k)->value();
       s.transparent[i] = panel().transparent(k)->isChecked();
@@ -96,12 +96,12 @@ class PictureCommands : public ::testing::Test {
     Surface expected = bitmap;
     expected.paint_picture(picture, 0, 0, expected.scale_width(), expected.scale_height(), 0, 0,
                            picture.width(), picture.height());
-    return expected.image();
+    return expected.pixels();
   }
   QImage blank(int k) {
     Surface expected = ws.stack().slot(k).bitmap;
     expected.cls();
-    return expected.image();
+    return expected.pixels();
   }
 
   Workspace ws;

@@ -53,7 +53,7 @@ Shot shot(const LayerStack& stack) {
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     const LayerSlot& slot = stack.slot(k);
     SlotShot& o = s.layers[std::size_t(k - 1)];
-    o.bitmap = slot.bitmap.image().copy();
+    o.bitmap = slot.bitmap.pixels().copy();
     o.source = slot.source.copy();
     o.picture = slot.bitmap.picture().copy();
     o.back = slot.bitmap.back_colour();
@@ -233,7 +233,7 @@ class HistoryTest : public ::testing::Test {
         break;
       }
       case 11:  // a copy of part of one layer onto another, as a paste does
-        b.paint_picture(stack.slot(1).bitmap.image().copy(), pick(50), pick(40), 60, 40, 0, 0, 30, 20);
+        b.paint_picture(stack.slot(1).bitmap.pixels().copy(), pick(50), pick(40), 60, 40, 0, 0, 30, 20);
         bit_blt(b, pick(40), pick(30), 30, 20, stack.slot(2).bitmap, 0, 0);
         break;
     }
@@ -359,7 +359,7 @@ TEST_F(HistoryTest, AStepThatChangesNothingRecordsNothing) {
          b.box_fill(QPointF(45, 25), QPointF(60, 40), Colour(0x00102030u * 4));
        }},
       {"clean of a blank layer", [&] { stack.slot(5).bitmap.cls(); }},
-      {"equal image", [&] { stack.slot(1).bitmap.replace_image(stack.slot(1).bitmap.image().copy()); }},
+      {"equal image", [&] { stack.slot(1).bitmap.replace_image(stack.slot(1).bitmap.pixels().copy()); }},
       {"setting and back", [&] {
          stack.slot(1).opacity = 3;
          stack.slot(1).opacity = 255;
@@ -417,7 +417,7 @@ TEST_F(HistoryTest, ReportsWhatChanged) {
   EXPECT_TRUE(c->canvas_size && c->canvas_colour && c->bitmap_sizes && c->background && c->settings);
   EXPECT_EQ(c->sources, (std::array<bool, 5>{false, false, true, false, false}));
   for (int k = 1; k <= LayerStack::kSlots; ++k)
-    EXPECT_EQ(c->bitmaps[std::size_t(k - 1)], stack.slot(k).bitmap.image().rect());
+    EXPECT_EQ(c->bitmaps[std::size_t(k - 1)], stack.slot(k).bitmap.pixels().rect());
   expect_composed();
 }
 
@@ -447,7 +447,9 @@ TEST_F(HistoryTest, ANewPictureKeepsTheOldImagesThemselves) {
   for (int k = 1; k <= LayerStack::kSlots; ++k) old[std::size_t(k - 1)] = stack.slot(k).bitmap.image().constBits();
   const Shot before = shot(stack);
   const std::int64_t whole = History::whole_picture_bytes(stack);
-  EXPECT_EQ(whole, 5 * History::image_bytes(stack.slot(1).bitmap.area()) +
+  // Layer 5 was never drawn on: it holds no image, so the step keeps none of it.
+  ASSERT_TRUE(stack.slot(5).bitmap.plain());
+  EXPECT_EQ(whole, 4 * History::image_bytes(stack.slot(1).bitmap.area()) +
                        History::image_bytes(stack.canvas.area()));
   h.begin_step(QStringLiteral("new picture"));
   for (LayerSlot& s : stack.layer_slots) ASSERT_TRUE(s.bitmap.cls_replacing());
@@ -458,6 +460,43 @@ TEST_F(HistoryTest, ANewPictureKeepsTheOldImagesThemselves) {
   EXPECT_TRUE(same(before, stack));
   for (int k = 1; k <= LayerStack::kSlots; ++k)
     EXPECT_EQ(stack.slot(k).bitmap.image().constBits(), old[std::size_t(k - 1)]);
+}
+
+// The first stroke on a layer never drawn on keeps what it wrote over, as tiles of the
+// blank colour, not a blank image; a new picture makes the layer plain again, and both
+// undo and redo to exactly what was shown.
+TEST_F(HistoryTest, APlainLayerKeepsNoBlankImage) {
+  LayerStack big;
+  ASSERT_TRUE(resize_picture(big, QSize(2004, 1504)));
+  Surface& b = big.slot(4).bitmap;
+  ASSERT_TRUE(b.plain());
+  const Shot blank = shot(big);
+  History h(big, std::int64_t(1) << 32);
+  h.begin_step(QStringLiteral("stroke"));
+  b.pen.draw_width = 5;
+  b.line(QPointF(10, 10), QPointF(1900, 40), 0x000000FF);
+  h.end_step();
+  EXPECT_FALSE(b.plain());
+  EXPECT_LT(h.bytes(), 64 * 1024);
+  const Shot drawn = shot(big);
+
+  h.begin_step(QStringLiteral("new picture"));
+  for (LayerSlot& slot : big.layer_slots) ASSERT_TRUE(slot.bitmap.cls_replacing());
+  h.end_step();
+  EXPECT_TRUE(b.plain());
+  EXPECT_LT(h.bytes(), History::image_bytes(b.area()) + 64 * 1024);  // layer 4's image alone
+  EXPECT_TRUE(same(blank, big));
+
+  ASSERT_TRUE(h.undo());
+  EXPECT_FALSE(b.plain());
+  EXPECT_TRUE(same(drawn, big));
+  ASSERT_TRUE(h.undo());
+  EXPECT_TRUE(same(blank, big));
+  ASSERT_TRUE(h.redo());
+  EXPECT_TRUE(same(drawn, big));
+  ASSERT_TRUE(h.redo());
+  EXPECT_TRUE(b.plain());
+  EXPECT_TRUE(same(blank, big));
 }
 
 TEST_F(HistoryTest, ATileWithAThinLineCompressesTwentyTimes) {
@@ -502,7 +541,8 @@ TEST_F(HistoryTest, TheBudgetDropsTheOldestStepsFirst) {
   std::vector<Shot> states{shot(stack)};
   for (int i = 0; i < 6; ++i) {
     h.begin_step(QStringLiteral("fill %1").arg(i));
-    Surface& b = stack.slot(1 + i % 5).bitmap;
+    // Layers that were drawn on: each step keeps a whole image (layer 5 holds none).
+    Surface& b = stack.slot(1 + i % 4).bitmap;
     QImage fresh(b.area(), QImage::Format_RGB32);
     fresh.fill(QColor::fromRgb(QRgb(0x111111u * unsigned(i + 1))));
     b.replace_image(std::move(fresh));

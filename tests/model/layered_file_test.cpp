@@ -49,7 +49,7 @@ bool same_image(const QImage& a, const QImage& b) {
   if (!same_image(a.background, b.background)) return fail("background");
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     const LayerSlot &x = a.slot(k), &y = b.slot(k);
-    if (!same_image(x.bitmap.image(), y.bitmap.image())) return fail("bitmap", k);
+    if (!same_image(x.bitmap.pixels(), y.bitmap.pixels())) return fail("bitmap", k);
     if (x.bitmap.border() != y.bitmap.border()) return fail("bitmap border", k);
     if (x.bitmap.back_colour() != y.bitmap.back_colour()) return fail("back colour", k);
     if (!same_image(x.source, y.source)) return fail("source", k);
@@ -237,7 +237,7 @@ TEST_F(LayeredFile, TheFileIsAnOpenRasterZip) {
     // A keyed layer's key colour is transparent, its other pixels opaque.
     for (int y = 0; y < image.height(); y += 3)
       for (int x = 0; x < image.width(); x += 3) {
-        const bool key = (slot.bitmap.image().pixel(x, y) & 0xFFFFFFu) == (resolve(slot.key) & 0xFFFFFFu);
+        const bool key = (slot.bitmap.pixels().pixel(x, y) & 0xFFFFFFu) == (resolve(slot.key) & 0xFFFFFFu);
         ASSERT_EQ(qAlpha(image.pixel(x, y)), slot.transparent && key ? 0 : 255) << x << "," << y;
       }
   }

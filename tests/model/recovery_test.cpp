@@ -54,7 +54,7 @@ bool same_bits(const QImage& a, const QImage& b) {
   if (!same_bits(p->background, s.background)) return ::testing::AssertionFailure() << "background";
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     const std::size_t i = std::size_t(k - 1);
-    if (!same_bits(p->bitmaps[i], s.slot(k).bitmap.image()))
+    if (!same_bits(p->bitmaps[i], s.slot(k).bitmap.pixels()))
       return ::testing::AssertionFailure() << "bitmap " << k;
     if (!same_bits(p->sources[i], s.slot(k).source))
       return ::testing::AssertionFailure() << "source " << k;
@@ -284,7 +284,7 @@ TEST(Recovery, AWriteCutShortLeavesTheRecordAsOfTheWriteBefore) {
   Keeping keep(s);
   keep.write();
   const std::int64_t first_end = keep.file_size();
-  const QImage first_bitmap = s.slot(2).bitmap.image().copy();
+  const QImage first_bitmap = s.slot(2).bitmap.pixels().copy();
   s.slot(2).bitmap.box_fill(QPointF(0, 0), QPointF(100, 60), 0x00FFFFFF);
   s.slot(2).opacity = 1;
   keep.write();

@@ -72,7 +72,7 @@ class ClipboardTest : public testing::HistoryFixture {
   }
   void trigger(const char* name) { ws.action(QString::fromLatin1(name))->trigger(); }
   void past() { QTest::mouseClick(frame()->command2(), Qt::LeftButton, {}, QPoint(5, 5)); }
-  QImage layer_region(int k, const QRect& r) { return slot(k).bitmap.image().copy(r); }
+  QImage layer_region(int k, const QRect& r) { return slot(k).bitmap.pixels().copy(r); }
 };
 
 TEST_F(ClipboardTest, CopyPutsTheFramesRegionOfTheTargetLayerThereAtItsOwnSize) {
@@ -133,8 +133,8 @@ TEST_F(ClipboardTest, PasteHoldsThePictureAndPastPutsItDownAsOneStep) {
   EXPECT_EQ(canvas().copy_resize()->pos(), QPoint(186, 96));
   // The preview shows it over the frame's drawing area (76 x 46) and 4/3 pixel beyond:
   // the last column samples floor(75.5 * 80 / 77), the last row floor(45.5 * 50 / 47).
-  EXPECT_EQ(frame()->bitmap().image().pixel(0, 0), picture.pixel(0, 0));
-  EXPECT_EQ(frame()->bitmap().image().pixel(75, 45), picture.pixel(78, 48));
+  EXPECT_EQ(frame()->bitmap().pixels().pixel(0, 0), picture.pixel(0, 0));
+  EXPECT_EQ(frame()->bitmap().pixels().pixel(75, 45), picture.pixel(78, 48));
   // Paste itself changes no picture.
   EXPECT_TRUE(same_snapshot(before, snapshot()));
   EXPECT_EQ(history().step_count(), 0);
@@ -165,18 +165,18 @@ TEST_F(ClipboardTest, APictureLargerThanTheLayersIsStretchedIntoTheFrameTheUserS
   EXPECT_EQ(holder().image.area(), QSize(400, 300));
   EXPECT_EQ(state().copy_frame(), (Frame{0, 0, 196, 106}));
   past();
-  const QImage& layer = slot(1).bitmap.image();
+  const QImage& layer = slot(1).bitmap.pixels();
   EXPECT_EQ(layer.pixel(97, 52), quarter[0]);
   EXPECT_EQ(layer.pixel(98, 52), quarter[1]);
   EXPECT_EQ(layer.pixel(97, 53), quarter[2]);
   EXPECT_EQ(layer.pixel(195, 105), quarter[3]);
   // Squeezed further into a frame the handle made smaller, on another layer.
   panel().layer_c()->setCurrentIndex(2);
-  const QImage layer3 = slot(3).bitmap.image().copy();
+  const QImage layer3 = slot(3).bitmap.pixels().copy();
   label_drag(canvas().copy_resize(), QPoint(4, 4), {QPoint(-50, -25), QPoint(-45, -21)});
   ASSERT_EQ(frame_rect(), QRect(0, 0, 100, 60));
   past();
-  const QImage& pasted = slot(3).bitmap.image();
+  const QImage& pasted = slot(3).bitmap.pixels();
   EXPECT_EQ(pasted.pixel(49, 29), quarter[0]);
   EXPECT_EQ(pasted.pixel(50, 29), quarter[1]);
   EXPECT_EQ(pasted.pixel(49, 30), quarter[2]);

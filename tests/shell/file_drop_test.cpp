@@ -84,7 +84,7 @@ class FileDropTest : public testing::HistoryFixture {
     const PictureSnapshot before = snapshot();
     dialogs.answer_file(path);
     panel().open_button(k)->click();
-    const QImage opened = slot(k).bitmap.image().copy();
+    const QImage opened = slot(k).bitmap.pixels().copy();
     ws.undo();
     EXPECT_TRUE(same_snapshot(before, snapshot()));
     return opened;
@@ -120,7 +120,7 @@ TEST_F(FileDropTest, APictureDroppedOnALayerRowOpensIntoThatLayerAsItsOpenDoes) 
     SCOPED_TRACE(c.what);
     const QString path = picture_file(rng_, 40 + c.k, 30);
     const QImage expected = opened_by_the_row(c.k, path);
-    ASSERT_NE(expected, slot(c.k).bitmap.image());
+    ASSERT_NE(expected, slot(c.k).bitmap.pixels());
     ws.document().set_opacity(c.k, 90);
     const PictureSnapshot before = snapshot();
     const int steps = history().step_count();
@@ -128,7 +128,7 @@ TEST_F(FileDropTest, APictureDroppedOnALayerRowOpensIntoThatLayerAsItsOpenDoes) 
     const Drag drag = drag_and_drop(&panel(), row_point(c.k, c.in_row), {file_url(path)});
     EXPECT_TRUE(drag.taken);
     EXPECT_TRUE(drag.dropped);
-    EXPECT_EQ(slot(c.k).bitmap.image(), expected);
+    EXPECT_EQ(slot(c.k).bitmap.pixels(), expected);
     EXPECT_EQ(slot(c.k).source, load_picture(path));
     EXPECT_EQ(slot(c.k).opacity, 255);
     EXPECT_EQ(panel().opacity(c.k)->value(), 255);
@@ -180,7 +180,7 @@ TEST_F(FileDropTest, APictureDroppedOnTheCanvasOpensIntoTheTargetLayer) {
     ASSERT_EQ(deepest_at(view(), in_under), under);
     const Drag drag = drag_and_drop(view(), centre, {file_url(path)});
     EXPECT_TRUE(drag.dropped);
-    EXPECT_EQ(slot(c.k).bitmap.image(), expected);
+    EXPECT_EQ(slot(c.k).bitmap.pixels(), expected);
     EXPECT_EQ(history().undo_name(), QStringLiteral("open layer"));
     ws.undo();
     EXPECT_TRUE(same_snapshot(before, snapshot()));
@@ -259,7 +259,7 @@ TEST_F(FileDropTest, TheFirstLocalFileIsTheOneOpenedAndAlwaysAsACopy) {
   EXPECT_TRUE(drag.dropped);
   // Offered a copy or a move, the program copies: the file manager keeps the file.
   EXPECT_EQ(drag.action, Qt::CopyAction);
-  EXPECT_EQ(slot(2).bitmap.image(), expected);
+  EXPECT_EQ(slot(2).bitmap.pixels(), expected);
   EXPECT_TRUE(QFileInfo::exists(first));
   EXPECT_EQ(history().step_count(), 1);
 
@@ -276,7 +276,7 @@ TEST_F(FileDropTest, TheFirstLocalFileIsTheOneOpenedAndAlwaysAsACopy) {
   EXPECT_TRUE(drag_and_drop(&panel(), row_point(4, {20, 20}),
                             {QUrl(QStringLiteral("file://localhost") + second)})
                   .dropped);
-  EXPECT_EQ(slot(4).bitmap.image(), expected_second);
+  EXPECT_EQ(slot(4).bitmap.pixels(), expected_second);
 }
 
 TEST_F(FileDropTest, AFileThatIsNoPictureChangesNothing) {

@@ -571,7 +571,7 @@ TEST_F(HistoryTest, AStepThatMemoryCannotKeepAsksFirst) {
   };
   const Case cases[] = {
       {"open layer",
-       [this] { panel().open_button(2)->click(); },
+       [this] { panel().open_button(1)->click(); },
        [this] { dialogs.answer_file(picture_file(rng, 30, 20)); }},
       {"clean layer", [this] { panel().clean_button(1)->click(); }, {}},
       {"new layer", [this] { panel().new_button(1)->click(); }, {}},
@@ -583,9 +583,13 @@ TEST_F(HistoryTest, AStepThatMemoryCannotKeepAsksFirst) {
     for (bool yes : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (yes ? ", Yes" : ", No"));
       history().set_memory_check({});
-      panel().layer_c()->setCurrentIndex(0);
       ++n;
-      stroke({QPoint(4 * n, 10), QPoint(150, 8 + 9 * n)});
+      // Every layer drawn on, so that each holds an image that a step must keep (a layer
+      // never drawn on holds none, and nothing is asked for it).
+      for (int i = LayerStack::kSlots - 1; i >= 0; --i) {
+        panel().layer_c()->setCurrentIndex(i);
+        stroke({QPoint(4 * n, 10), QPoint(150, 8 + 9 * n)});
+      }
       ASSERT_TRUE(history().can_undo());
       const int steps = history().step_count();
       const PictureSnapshot before = snapshot();

@@ -179,7 +179,7 @@ TEST_F(LayeredFilesTest, SaveWritesToTheFileTheLayersCameFrom) {
   EXPECT_TRUE(history().at_saved());
   LayeredRead read = read_layered_file(file(QStringLiteral("first.ora")));
   ASSERT_TRUE(read.picture);
-  EXPECT_EQ(read.picture->layers[0].bitmap, ws.stack().slot(1).bitmap.image());
+  EXPECT_EQ(read.picture->layers[0].bitmap, ws.stack().slot(1).bitmap.pixels());
 
   // After an open, Save writes to the file opened.
   save_layers_as(file(QStringLiteral("second")));
@@ -189,9 +189,9 @@ TEST_F(LayeredFilesTest, SaveWritesToTheFileTheLayersCameFrom) {
   EXPECT_EQ(file_dialogs(), 3);
   read = read_layered_file(file(QStringLiteral("first.ora")));
   ASSERT_TRUE(read.picture);
-  EXPECT_EQ(read.picture->layers[0].bitmap, ws.stack().slot(1).bitmap.image());
+  EXPECT_EQ(read.picture->layers[0].bitmap, ws.stack().slot(1).bitmap.pixels());
   EXPECT_NE(read_layered_file(file(QStringLiteral("second.ora"))).picture->layers[0].bitmap,
-            ws.stack().slot(1).bitmap.image());
+            ws.stack().slot(1).bitmap.pixels());
 }
 
 TEST_F(LayeredFilesTest, AnOpenIsOneStepUndoneAndRedone) {
@@ -287,7 +287,7 @@ TEST_F(LayeredFilesTest, TheQuitQuestionsSaveWritesTheLayersToTheirFile) {
   LayeredRead read = read_layered_file(file(QStringLiteral("q.ora")));
   ASSERT_TRUE(read.picture);
   for (int k = 1; k <= LayerStack::kSlots; ++k)
-    EXPECT_EQ(read.picture->layers[std::size_t(k - 1)].bitmap, ws.stack().slot(k).bitmap.image());
+    EXPECT_EQ(read.picture->layers[std::size_t(k - 1)].bitmap, ws.stack().slot(k).bitmap.pixels());
   QApplication::setQuitOnLastWindowClosed(true);
 }
 

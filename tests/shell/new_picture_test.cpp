@@ -63,7 +63,7 @@ TEST_F(NewPictureTest, CleanBlanksTheLayersHidesTheCanvasAndOpensForm1) {
 
   clean();
   for (int k = 1; k <= LayerStack::kSlots; ++k)
-    EXPECT_TRUE(uniform(ws.stack().slot(k).bitmap.image(), kWhite)) << k;
+    EXPECT_TRUE(uniform(ws.stack().slot(k).bitmap.pixels(), kWhite)) << k;
   EXPECT_TRUE(uniform(ws.stack().canvas.image(), kWhite));
   EXPECT_FALSE(ws.canvas().visible());
   ASSERT_TRUE(ws.new_picture().visible());
@@ -373,7 +373,7 @@ TEST_F(NewPictureTest, RefusedSizeLeavesEverythingAsItWas) {
   stack.slot(2).bitmap.pset(QPointF(5, 5), 0x000000FF);
   std::vector<QImage> before;
   before.push_back(stack.canvas.image());
-  for (const LayerSlot& s : stack.layer_slots) before.push_back(s.bitmap.image());
+  for (const LayerSlot& s : stack.layer_slots) before.push_back(s.bitmap.pixels());
   const std::vector<qint64> keys = [&] {
     std::vector<qint64> k;
     k.push_back(stack.canvas.image().cacheKey());
@@ -392,8 +392,9 @@ TEST_F(NewPictureTest, RefusedSizeLeavesEverythingAsItWas) {
   form1()->text2()->setText(QStringLiteral("-99999"));
   ok();
 
+  // The canvas and layer 2, drawn on; the other layers hold no image at any size.
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], (16382LL * 16382 + 5LL * 16380 * 16380) * 4);
+  EXPECT_EQ(asked[0], (16382LL * 16382 + 16380LL * 16380) * 4);
   ASSERT_EQ(dialogs.messages().size(), 1);
   EXPECT_EQ(dialogs.messages()[0],
             QStringLiteral("There is not enough memory for a picture of 16384 x 16384 pixels."));
@@ -406,12 +407,12 @@ TEST_F(NewPictureTest, RefusedSizeLeavesEverythingAsItWas) {
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(stack.slot(k).bitmap.image().cacheKey(), keys[std::size_t(k)]);
-    EXPECT_EQ(stack.slot(k).bitmap.image(), before[std::size_t(k)]);
+    EXPECT_EQ(stack.slot(k).bitmap.pixels(), before[std::size_t(k)]);
     EXPECT_EQ(stack.slot(k).frame, (Frame{0, 0, 864, 550}));
   }
 
   // A size that fits goes through, keeping what still fits of the layers.
-  form1()->set_memory_check([](std::int64_t bytes) { return bytes < 100'000'000; });
+  form1()->set_memory_check([](std::int64_t bytes) { return bytes < 40'000'000; });
   form1()->text1()->setText(QStringLiteral("3000"));
   form1()->text2()->setText(QStringLiteral("2000"));
   ok();
@@ -423,6 +424,7 @@ TEST_F(NewPictureTest, RefusedSizeLeavesEverythingAsItWas) {
   EXPECT_FALSE(ws.new_picture().loaded());
   EXPECT_EQ(stack.canvas.outer_size(), QSize(992, 1960));
   EXPECT_EQ(stack.slot(2).bitmap.pixel(QPoint(5, 5)), 0x000000FFu);
+  for (const int k : {1, 3, 4, 5}) EXPECT_TRUE(stack.slot(k).bitmap.plain()) << k;
 
   // The same size again allocates nothing, so nothing is refused.
   clean();

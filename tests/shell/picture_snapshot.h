@@ -72,7 +72,7 @@ inline PictureSnapshot take_snapshot(Workspace& ws) {
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     const LayerSlot& slot = stack.slot(k);
     SlotPicture& o = s.layers[std::size_t(k - 1)];
-    o.bitmap = slot.bitmap.image().copy();
+    o.bitmap = slot.bitmap.pixels().copy();
     o.source = slot.source.copy();
     o.picture = slot.bitmap.picture().copy();
     o.back = slot.bitmap.back_colour();

@@ -143,7 +143,7 @@ TEST_F(QuitTest, SaveClosesOnlyWhenTheLayersWereWritten) {
   compose_canvas(back);
   EXPECT_EQ(back.canvas.image(), canvas);
   for (int k = 1; k <= LayerStack::kSlots; ++k)
-    EXPECT_EQ(back.slot(k).bitmap.image(), ws.stack().slot(k).bitmap.image());
+    EXPECT_EQ(back.slot(k).bitmap.pixels(), ws.stack().slot(k).bitmap.pixels());
   EXPECT_TRUE(history().at_saved());
 }
 

@@ -67,7 +67,7 @@ class RecoveryTest : public ::testing::Test {
     if (!same_pixels(p->background, s.background)) return ::testing::AssertionFailure() << "background";
     for (int k = 1; k <= LayerStack::kSlots; ++k) {
       const std::size_t i = std::size_t(k - 1);
-      if (!same_pixels(p->bitmaps[i], s.slot(k).bitmap.image()) ||
+      if (!same_pixels(p->bitmaps[i], s.slot(k).bitmap.pixels()) ||
           !same_pixels(p->sources[i], s.slot(k).source) ||
           !same_pixels(p->pictures[i], s.slot(k).bitmap.picture()))
         return ::testing::AssertionFailure() << "layer " << k;

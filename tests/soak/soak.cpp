@@ -1658,7 +1658,7 @@ void Soak::check_record() {
   same(p->background, stack.background, "background");
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     const std::string n = std::to_string(k);
-    same(p->bitmaps[std::size_t(k - 1)], stack.slot(k).bitmap.image(), "bitmap " + n);
+    same(p->bitmaps[std::size_t(k - 1)], stack.slot(k).bitmap.pixels(), "bitmap " + n);
     same(p->sources[std::size_t(k - 1)], stack.slot(k).source, "source " + n);
     same(p->pictures[std::size_t(k - 1)], stack.slot(k).bitmap.picture(), "bitmap picture " + n);
   }

@@ -497,15 +497,15 @@ TEST_F(TextBoxTest, ADoubleClickCommitsIntoTheTargetWithTheChosenRenderer) {
   job.box = box_frame();
   job.canvas = ws.stack().canvas.outer_size();
   draw_text_shadow_hollow(expected, slot(3).frame, job);
-  ASSERT_NE(expected.image(), slot(3).bitmap.image());
+  ASSERT_NE(expected.pixels(), slot(3).bitmap.pixels());
   std::array<QImage, 5> before;
-  for (int k = 1; k <= 5; ++k) before[std::size_t(k - 1)] = slot(k).bitmap.image().copy();
+  for (int k = 1; k <= 5; ++k) before[std::size_t(k - 1)] = slot(k).bitmap.pixels().copy();
   ws.compose();
   const QImage canvas_before = ws.stack().canvas.image().copy();
 
   double_click(box(), QPoint(7, 7));
-  EXPECT_EQ(slot(3).bitmap.image(), expected.image());
-  for (int k : {1, 2, 4, 5}) EXPECT_EQ(slot(k).bitmap.image(), before[std::size_t(k - 1)]) << k;
+  EXPECT_EQ(slot(3).bitmap.pixels(), expected.pixels());
+  for (int k : {1, 2, 4, 5}) EXPECT_EQ(slot(k).bitmap.pixels(), before[std::size_t(k - 1)]) << k;
   // Recomposed: the canvas is what a full compose of the stack gives, text included.
   LayerStack copy = ws.stack();
   compose_canvas(copy);
@@ -515,7 +515,7 @@ TEST_F(TextBoxTest, ADoubleClickCommitsIntoTheTargetWithTheChosenRenderer) {
   EXPECT_EQ(box()->geometry(), QRect(136, 8, 169, 63));
   draw_text_shadow_hollow(expected, slot(3).frame, job);
   double_click(box(), QPoint(20, 9));
-  EXPECT_EQ(slot(3).bitmap.image(), expected.image());
+  EXPECT_EQ(slot(3).bitmap.pixels(), expected.pixels());
 }
 
 TEST_F(TextBoxTest, NoTargetDrawsNothingButStillRecomposes) {
@@ -524,10 +524,10 @@ TEST_F(TextBoxTest, NoTargetDrawsNothingButStillRecomposes) {
   // A change the canvas has not shown yet.
   slot(1).bitmap.box_fill(QPointF(400, 300), QPointF(420, 320), 0x000000FFu);
   ws.set_target_index(-1);
-  const QImage before = slot(1).bitmap.image().copy();
+  const QImage before = slot(1).bitmap.pixels().copy();
   const QImage canvas_before = ws.stack().canvas.image().copy();
   double_click(box(), QPoint(7, 7));
-  EXPECT_EQ(slot(1).bitmap.image(), before);
+  EXPECT_EQ(slot(1).bitmap.pixels(), before);
   LayerStack copy = ws.stack();
   compose_canvas(copy);
   EXPECT_EQ(ws.stack().canvas.image(), copy.canvas.image());
@@ -536,9 +536,9 @@ TEST_F(TextBoxTest, NoTargetDrawsNothingButStillRecomposes) {
 
 TEST_F(TextBoxTest, OnlyALeftDoubleClickCommits) {
   ws.set_target_index(0);
-  const QImage before = slot(1).bitmap.image();
+  const QImage before = slot(1).bitmap.pixels();
   double_click(box(), QPoint(7, 7), Qt::RightButton);
-  EXPECT_EQ(slot(1).bitmap.image(), before);
+  EXPECT_EQ(slot(1).bitmap.pixels(), before);
   EXPECT_EQ(canvas().text_grab(), (GrabPoint{7, 7}));
 }
 
@@ -553,7 +553,7 @@ TEST_F(TextBoxTest, WhatTheBoxShowsAtScaleOneIsWhatAPlainCommitDraws) {
   canvas().tick();
   const QImage& preview = box()->preview();
   double_click(box(), QPoint(7, 7));
-  const QImage& layer = slot(1).bitmap.image();
+  const QImage& layer = slot(1).bitmap.pixels();
   const QPoint at = box()->pos();
   int glyph_pixels = 0;
   for (int y = 0; y < preview.height(); ++y)
@@ -599,15 +599,15 @@ TEST_F(TextBoxTest, TextCommittedThroughAShrunkFrameIsDrawnWhole) {
   ASSERT_DOUBLE_EQ(layer_points(1), 96 / 1.5 + 1);
   canvas().tick();
   Surface expected = slot(1).bitmap;
-  const Colour back = from_qrgb(expected.image().pixel(0, 0));
+  const Colour back = from_qrgb(expected.pixels().pixel(0, 0));
   double_click(box(), QPoint(7, 7));
 
   // All of it, from the box's place mapped into the layer, uncut.
   const QPoint origin(2 * 136, 2 * 8);
   draw_text(expected, QStringLiteral("Hello"), QRect(origin, QSize(4000, 4000)), 0);
-  EXPECT_EQ(slot(1).bitmap.image(), expected.image());
-  const QRect drawn = ink_bounds(slot(1).bitmap.image(), resolve(back),
-                                 slot(1).bitmap.image().rect());
+  EXPECT_EQ(slot(1).bitmap.pixels(), expected.pixels());
+  const QRect drawn = ink_bounds(slot(1).bitmap.pixels(), resolve(back),
+                                 slot(1).bitmap.pixels().rect());
   EXPECT_GT(drawn.height(), 2 * shown.height() - 6);
   // On the canvas it covers what the box showed.
   const QRect on_canvas = ink_bounds(ws.stack().canvas.image(), resolve(back),
@@ -637,9 +637,9 @@ TEST_F(TextBoxTest, WithColourEmojiTheBoxShowsWhatACommitDrawsInItsColours) {
   double_click(box(), QPoint(7, 7));
   w.hollow()->setChecked(false);
   ws.set_target_index(0);
-  const QImage before = slot(1).bitmap.image().copy();
+  const QImage before = slot(1).bitmap.pixels().copy();
   double_click(box(), QPoint(7, 7));
-  const QImage& layer = slot(1).bitmap.image();
+  const QImage& layer = slot(1).bitmap.pixels();
   const QPoint at = box()->pos();
   int shown_pixels = 0;
   QSet<QRgb> colours;
@@ -657,7 +657,7 @@ TEST_F(TextBoxTest, WithColourEmojiTheBoxShowsWhatACommitDrawsInItsColours) {
     }
   EXPECT_GT(shown_pixels, 500);
   EXPECT_GE(colours.size(), 20);  // the emoji in their own colours
-  EXPECT_FALSE(ink_bounds(slot(2).bitmap.image(), before.pixel(0, 0), slot(2).bitmap.image().rect())
+  EXPECT_FALSE(ink_bounds(slot(2).bitmap.pixels(), before.pixel(0, 0), slot(2).bitmap.pixels().rect())
                    .isEmpty());
   // Built again after the commits, the box shows the same.
   box()->set_caption(QString());

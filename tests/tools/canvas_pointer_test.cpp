@@ -2,6 +2,7 @@
 // tools, the read-out, the outlines, the colour pick, buttons that draw nothing, and the
 // pointer seam of the layer frames.
 #include <QApplication>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "layers/layers_panel.h"
 #include "platform/numbers.h"
+#include "platform/picture_file.h"
 #include "shell/canvas_pointer.h"
 #include "tools/stamp.h"
 #include "tools/tool_palette.h"
@@ -84,7 +86,7 @@ TEST_F(CanvasPointerTest, PencilDrawsADotThenSegmentsAndSetsTheAnchor) {
   expected.line(QPointF(10, 10), QPointF(10, 10));
   expected.line_to(QPointF(20, 10));
   expected.line_to(QPointF(20, 20));
-  EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+  EXPECT_EQ(differing(bitmap().pixels(), expected.image()), 0);
   EXPECT_EQ(bitmap().pixel({10, 10}), 0u);
   EXPECT_EQ(canvas().pointer()->state().anchor(), (LayerPoint{20, 20}));
   // The release showed the whole stroke on the canvas.
@@ -110,12 +112,12 @@ TEST_F(CanvasPointerTest, JoinedSegmentsStartAtTheAnchor) {
   release({50, 60});
   Surface expected = reference();
   expected.line(QPointF(0, 0), QPointF(30, 40));
-  EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+  EXPECT_EQ(differing(bitmap().pixels(), expected.image()), 0);
 
   press({80, 90});
   release({80, 90});
   expected.line(QPointF(50, 60), QPointF(80, 90));
-  EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+  EXPECT_EQ(differing(bitmap().pixels(), expected.image()), 0);
 }
 
 TEST_F(CanvasPointerTest, JoinedFreehandStartsWithASegmentFromTheAnchor) {
@@ -128,7 +130,7 @@ TEST_F(CanvasPointerTest, JoinedFreehandStartsWithASegmentFromTheAnchor) {
   expected.begin_stroke();
   expected.line(QPointF(0, 0), QPointF(30, 40));
   expected.line_to(QPointF(35, 45));
-  EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+  EXPECT_EQ(differing(bitmap().pixels(), expected.image()), 0);
 }
 
 TEST_F(CanvasPointerTest, MapsThroughTheTargetFrame) {
@@ -164,7 +166,7 @@ TEST_F(CanvasPointerTest, ReadOutAndOutlinesFollowThePointer) {
 }
 
 TEST_F(CanvasPointerTest, ButtonsOtherThanTheLeftDrawNothing) {
-  const QImage before = bitmap().image().copy();
+  const QImage before = bitmap().pixels().copy();
   const LayerPoint anchor = canvas().pointer()->state().anchor();
   const int top = canvas().top();
   press({50, 50}, Qt::RightButton);
@@ -172,7 +174,7 @@ TEST_F(CanvasPointerTest, ButtonsOtherThanTheLeftDrawNothing) {
   release({60, 60}, Qt::RightButton);
   press({70, 70}, Qt::MiddleButton);
   release({70, 70}, Qt::MiddleButton);
-  EXPECT_EQ(differing(bitmap().image(), before), 0);
+  EXPECT_EQ(differing(bitmap().pixels(), before), 0);
   EXPECT_EQ(canvas().pointer()->state().anchor(), anchor);
   EXPECT_NE(canvas().top(), top);  // the right press moved the window
 }
@@ -205,7 +207,7 @@ TEST_F(CanvasPointerTest, InvertingStrokeChangesEachPixelOnce) {
     expected.pen.fore_colour = 0;
     expected.line(path[0], path[0]);
     for (const QPoint& p : path) expected.line_to(p);
-    EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+    EXPECT_EQ(differing(bitmap().pixels(), expected.image()), 0);
   }
 }
 
@@ -248,7 +250,7 @@ TEST_F(CanvasPointerTest, AReleaseEndsTheStrokeSoTheNextDrawingInvertsAgain) {
     expected.end_stroke();
     c.draw(expected);
     EXPECT_EQ(bitmap().pixel(c.crossing), 0x00FFFFFFu);
-    EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+    EXPECT_EQ(differing(bitmap().pixels(), expected.image()), 0);
   }
 }
 
@@ -341,7 +343,7 @@ TEST_F(CanvasPointerTest, CircleDragLeavesAStampPerPressAndMove) {
   release(points[5]);
   Surface expected = reference();
   for (const QPoint& p : points) expected.circle(p, 10, 0);
-  EXPECT_EQ(differing(bitmap().image(), expected.image()), 0);
+  EXPECT_EQ(differing(bitmap().pixels(), expected.image()), 0);
   EXPECT_EQ(bitmap().pixel({50, 40}), 0u);
   EXPECT_EQ(bitmap().pixel({200, 60}), 0u);
   EXPECT_EQ(bitmap().pixel({200, 50}), 0x00FFFFFFu);  // not filled
@@ -386,6 +388,71 @@ TEST_F(CanvasPointerTest, PickStampsTakeTheTargetBitmapsColourWhileDragging) {
   move({2000, 40});  // outside the bitmap: unchanged
   EXPECT_EQ(ws.fore_colour(), 0x00FFFFFFu);
   release({2000, 40});
+}
+
+// A layer never drawn on holds no image; the first gesture that draws on it asks for one,
+// and a refusal draws nothing of the whole gesture and says so once.
+TEST_F(CanvasPointerTest, AFirstDrawingThatMemoryRefusesDrawsNothingAndSaysSoOnce) {
+  struct Case {
+    const char* name;
+    Tool tool;
+    std::function<void()> gesture;
+  };
+  const Case cases[] = {
+      {"pencil stroke", Tool::pencil,
+       [this] {
+         press({10, 10});
+         for (int x = 20; x <= 200; x += 20) move({x, 10 + x / 4});
+         release({200, 60});
+       }},
+      {"box stamps", Tool::box,
+       [this] {
+         press({40, 40});
+         move({80, 60});
+         release({80, 60});
+       }},
+      {"fill", Tool::fill, [this] {
+         press({5, 5});
+         release({5, 5});
+       }},
+  };
+  const QImage canvas_before = ws.stack().canvas.image().copy();
+  for (int k = 1; k <= LayerStack::kSlots; ++k) ASSERT_TRUE(bitmap(k).plain()) << k;
+  {
+    // The layer's 860 x 546 pixels are beyond a 1 MB allocation limit.
+    QImageReader::setAllocationLimit(1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      select(c.tool);
+      const int told = int(dialogs.messages().size());
+      c.gesture();
+      ticks();
+      ASSERT_EQ(int(dialogs.messages().size()), told + 1);
+      EXPECT_EQ(dialogs.messages().last(),
+                Workspace::no_layer_memory_text(1, bitmap().area()));
+      EXPECT_TRUE(bitmap().plain());
+      EXPECT_FALSE(ws.undo_action()->isEnabled());
+      EXPECT_EQ(ws.stack().canvas.image(), canvas_before);
+    }
+    set_picture_allocation_limit();
+  }
+
+  // With the memory there, the same stroke draws and is one step; undone, the layer shows
+  // blank again.
+  select(Tool::pencil);
+  const int told = int(dialogs.messages().size());
+  cases[0].gesture();
+  ticks();
+  EXPECT_EQ(int(dialogs.messages().size()), told);
+  EXPECT_FALSE(bitmap().plain());
+  EXPECT_NE(ws.stack().canvas.image(), canvas_before);
+  EXPECT_EQ(bitmap().pixel({10, 10}), 0u);
+  ws.undo_action()->trigger();
+  ticks();
+  EXPECT_EQ(ws.stack().canvas.image(), canvas_before);
+  QImage blank(bitmap().area(), QImage::Format_RGB32);
+  blank.fill(kWhite);
+  EXPECT_EQ(bitmap().pixels(), blank);
 }
 
 }  // namespace

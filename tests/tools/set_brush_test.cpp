@@ -65,7 +65,7 @@ class SetBrushTest : public testing::WindowTest {
   // Bounds of the bitmap's pixels that are not white.
   QRect painted() {
     QRect r;
-    const QImage& img = bitmap().image();
+    const QImage& img = bitmap().pixels();
     for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x)
         if ((img.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu) r |= QRect(x, y, 1, 1);
@@ -222,9 +222,9 @@ TEST_F(SetBrushTest, ClosingSelectsThePencilAndTheNextTickBuildsItAfreshHidden) 
 
 TEST_F(SetBrushTest, BlackTintAtStartLeavesTheLayerUnchanged) {
   select(Tool::brush);
-  const QImage before = bitmap().image().copy();
+  const QImage before = bitmap().pixels().copy();
   click(QPoint(300, 200));
-  EXPECT_EQ(bitmap().image(), before);
+  EXPECT_EQ(bitmap().pixels(), before);
 }
 
 TEST_F(SetBrushTest, RedTintStampsBlackAsTintLeavesWhiteOutAndTintsGreyPartly) {
@@ -303,7 +303,7 @@ TEST_F(SetBrushTest, SizesFarBeyondTheBitmapStillStampCentredOnThePointer) {
     type(brush().text(4), width);
     type(brush().text(5), height);
     click(at);
-    return bitmap().image().copy();
+    return bitmap().pixels().copy();
   };
 
   // A brush of 2000 (or 2001, 2003) pixels a side already covers the whole layer, its
