@@ -260,11 +260,15 @@ QSize CanvasWindow::picture_window_size() const {
 }
 
 void CanvasWindow::show_restored_picture() {
-  // The window follows a canvas size given back; the frames are the picture's own.
+  // The window follows a canvas size given back; the layer frames are the picture's own.
+  // The text box and the copy frame are not: a smaller canvas given back brings them
+  // back where they can be reached, as a new picture does.
   const QSize window = picture_window_size();
   if (QSize(outer_width(), outer_height()) != window) set_outer_size(window.width(), window.height());
   place_view();
   paint_bord_->refresh();
+  bring_back_text_box();
+  bring_back_copy_frame();
   place_overlays();
 }
 

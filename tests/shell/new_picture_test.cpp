@@ -293,6 +293,27 @@ TEST_F(NewPictureTest, ASmallerCanvasBringsBackTheFramesItLeavesOutOfReach) {
   ASSERT_EQ(client->childAt(QPoint(85, 53)), canvas().copy_resize());
 }
 
+// The text box and the copy frame are the tools', not the picture's: an undo or a redo
+// that gives back a smaller canvas brings them back where they can be reached too.
+TEST_F(NewPictureTest, AnUndoToASmallerCanvasBringsBackTheTextBoxAndTheCopyFrame) {
+  new_picture(QStringLiteral("100"), QStringLiteral("100"));
+  new_picture(QStringLiteral("800"), QStringLiteral("800"));
+  ASSERT_GT(ws.stack().canvas.area().width(), 600);
+  ToolState& state = ws.tool_state();
+  state.set_copy_frame(Frame{600, 650, 30, 40}, Handle{620, 680});
+  state.set_text_box(Frame{640, 600, 40, 30}, Handle{670, 620});
+  const QRect small(QPoint(0, 0), QSize(90, 58));
+  for (QAction* step : {ws.undo_action(), ws.redo_action(), ws.undo_action()}) {
+    step->trigger();
+    const QRect area(QPoint(0, 0), ws.stack().canvas.area());
+    for (const Frame& f : {canvas().copy_frame(), canvas().text_box()})
+      EXPECT_TRUE(QRectF(double(f.left), double(f.top), double(f.width), double(f.height))
+                      .intersects(QRectF(area)))
+          << step->objectName().toStdString() << " to " << area.width() << "x" << area.height();
+  }
+  EXPECT_EQ(ws.stack().canvas.area(), small.size());
+}
+
 TEST_F(NewPictureTest, AFourThousandDigitWidthGivesTheWidestCanvas) {
   new_picture(QString(4000, QLatin1Char('9')), QStringLiteral("50"));
   EXPECT_EQ(ws.stack().canvas.outer_size(), QSize(16384, 10));
