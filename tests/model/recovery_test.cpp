@@ -432,7 +432,7 @@ TEST(Recovery, MutatedRecordsAreReadOrRefusedNeverMisread) {
   const QString path = dir.filePath(QStringLiteral("m.zrec"));
   std::mt19937 rng(2024);
   const std::uint32_t edges[] = {0, 1, 4, 5, 63, 64, 65, 16384, 16385, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
-  const std::int64_t limit = std::int64_t(64) << 20;
+  constexpr std::int64_t limit = std::int64_t(64) << 20;
   int read = 0;
   for (int round = 0; round < 3000; ++round) {
     std::vector<std::pair<std::uint32_t, QByteArray>> c = chunks;
@@ -467,7 +467,7 @@ TEST(Recovery, MutatedRecordsAreReadOrRefusedNeverMisread) {
     b.commit();
     ASSERT_TRUE(b.write(path));
     const std::optional<RecoveredPicture> p =
-        read_record_file(path, nullptr, [limit](std::int64_t bytes) { return bytes <= limit; });
+        read_record_file(path, nullptr, [](std::int64_t bytes) { return bytes <= limit; });
     if (!p) continue;
     ++read;
     // What comes back is a picture the program can hold.
