@@ -87,9 +87,13 @@ int get_i32(const char* p) { return int(get_u32(p)); }
 void put_f32(char* p, float v) { put_u32(p, std::bit_cast<std::uint32_t>(v)); }
 float get_f32(const char* p) { return std::bit_cast<float>(get_u32(p)); }
 
-bool known_format(QImage::Format f) {
-  return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
-         f == QImage::Format_ARGB32_Premultiplied;
+// The pixel format a record names, if it is one a picture of ours has; the number is
+// looked at before it becomes a format, since most numbers name none.
+std::optional<QImage::Format> known_format(std::uint32_t n) {
+  for (QImage::Format f :
+       {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied})
+    if (n == std::uint32_t(f)) return f;
+  return std::nullopt;
 }
 
 // The pixels of `r` of `image`, row after row.
@@ -410,7 +414,7 @@ std::optional<RecoveredPicture> read_record(int fd, QString* why, const MemoryCh
       case kPlaneSize: {
         const int index = std::uint8_t(p[0]);
         const QSize size(get_i32(p + 4), get_i32(p + 8));
-        const auto format = QImage::Format(get_u32(p + 12));
+        const std::optional<QImage::Format> format = known_format(get_u32(p + 12));
         if (index >= kPlanes) return refuse("it names an unknown picture");
         Plane& plane = planes[std::size_t(index)];
         plane = Plane();
@@ -419,10 +423,10 @@ std::optional<RecoveredPicture> read_record(int fd, QString* why, const MemoryCh
         if (size.width() <= 0 || size.height() <= 0 || size.width() > kMaxSide ||
             size.height() > kMaxSide)
           return refuse("a picture is not 1 to 16384 pixels a side");
-        if (!known_format(format) || (index < LayerStack::kSlots && format != kBitmapFormat))
+        if (!format || (index < LayerStack::kSlots && *format != kBitmapFormat))
           return refuse("a picture has an unknown pixel format");
         plane.size = size;
-        plane.format = format;
+        plane.format = *format;
         break;
       }
       case kTile: {
@@ -1030,7 +1034,7 @@ bool RecoveryWriter::write_tile(int plane, std::uint32_t index, const char* pixe
 
 bool RecoveryWriter::write_image(int plane, const QImage& given) {
   QImage image = given;
-  if (!image.isNull() && !known_format(image.format()))
+  if (!image.isNull() && !known_format(std::uint32_t(image.format())))
     image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
                                                           : QImage::Format_RGB32);
   if (!given.isNull() && image.isNull()) return false;  // out of memory converting it

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/geometry.h"
 #include "platform/shapes.h"
 #include "platform/view_pixels.h"
 
@@ -605,7 +606,8 @@ bool CanvasView::view_event(QWidget* source, QEvent* event) {
     case QEvent::Wheel: {
       auto* wheel_event = static_cast<QWheelEvent*>(event);
       const QPointF p = wheel_event->position();
-      const QPoint at = source->mapTo(this, QPoint(int(std::floor(p.x())), int(std::floor(p.y()))));
+      const QPoint at = source->mapTo(
+          this, QPoint(pixel_coord(std::floor(p.x())), pixel_coord(std::floor(p.y()))));
       wheel(wheel_event, at - viewport_.topLeft());
       return true;
     }
@@ -625,7 +627,7 @@ bool CanvasView::view_event(QWidget* source, QEvent* event) {
       auto* e = static_cast<QMouseEvent*>(event);
       const QPointF d = e->globalPosition() - pan_last_;
       pan_last_ = e->globalPosition();
-      scroll_by(-d.toPoint());
+      scroll_by(-QPoint(pixel_coord(d.x()), pixel_coord(d.y())));
       return true;
     }
     case QEvent::MouseButtonRelease: {
@@ -647,20 +649,25 @@ void CanvasView::wheel(QWheelEvent* event, QPoint anchor) {
   QPoint delta = event->angleDelta();
   if (event->modifiers() & Qt::ControlModifier) {
     // One level per notch; a fine wheel's small steps add up to a notch.
-    wheel_rest_ += delta.y() != 0 ? delta.y() : delta.x();
-    const int steps = wheel_rest_ / 120;
-    wheel_rest_ -= steps * 120;
+    const std::int64_t turned =
+        std::int64_t(wheel_rest_) + (delta.y() != 0 ? delta.y() : delta.x());
+    const int steps = int(std::clamp<std::int64_t>(turned / 120, -kZoomLevelCount, kZoomLevelCount));
+    wheel_rest_ = int(turned % 120);
     if (steps != 0) set_zoom_index(map_.zoom_index() + steps, anchor);
     return;
   }
   if ((event->modifiers() & Qt::ShiftModifier) && delta.x() == 0) delta = QPoint(delta.y(), 0);
   // Three steps of the bar per notch, upwards and leftwards for a positive turn.
-  scroll_by(QPoint(-delta.x() * 3 * hbar_->singleStep() / 120, -delta.y() * 3 * vbar_->singleStep() / 120));
+  const auto step = [](int d, int single) {
+    return lim(-std::int64_t(d) * 3 * single / 120);
+  };
+  scroll_by(QPoint(step(delta.x(), hbar_->singleStep()), step(delta.y(), vbar_->singleStep())));
 }
 
 void CanvasView::wheelEvent(QWheelEvent* event) {
   const QPointF p = event->position();
-  wheel(event, QPoint(int(std::floor(p.x())), int(std::floor(p.y()))) - viewport_.topLeft());
+  wheel(event, QPoint(pixel_coord(std::floor(p.x())), pixel_coord(std::floor(p.y()))) -
+                   viewport_.topLeft());
 }
 
 void CanvasView::keyPressEvent(QKeyEvent* event) {
