@@ -12,7 +12,7 @@
 //   ratio frame-drag/compose 3840x2160 <value>
 //   ratio undo/compose 3840x2160 <value>
 //   mb history 200-strokes 3840x2160 <value>
-// (ratios: time of the event sequence ÷ time of as many full composes, median over
+// (ratios: time of the event sequence ÷ time of as many full composes on one thread, median over
 // interleaved repetitions; every stroke is recorded in the history, as the program records
 // it). The history lines: 200 pencil strokes of pen size 10, stroke k 200 moves along
 // canvas row 10 k from the left edge to the right edge; undo/compose is one undo and one
@@ -184,7 +184,9 @@ struct Bench {
   }
 
   void composes() {
-    for (int i = 0; i < kMoves; ++i) zorvek::compose_canvas(ws.stack());
+    // On one thread, whatever the machine, so that the ratios keep their meaning.
+    for (int i = 0; i < kMoves; ++i)
+      zorvek::compose_canvas(ws.stack(), zorvek::ComposeThreads::one);
     benchmark::DoNotOptimize(ws.stack().canvas.image().constBits());
   }
 };
@@ -247,6 +249,9 @@ void print_ratios() {
   std::printf("ratio hover/compose %dx%d %.3f\n", kWidth, kHeight, median(hover));
   std::printf("ratio stamp/compose %dx%d %.3f\n", kWidth, kHeight, median(stamp));
   std::printf("ratio frame-drag/compose %dx%d %.3f\n", kWidth, kHeight, median(frame));
+  // To come here once the canvas view can show the canvas at 1:1 in a 1920 x 1080 view:
+  // ratio opacity-drag/compose, 200 moves of an opacity slider with five shown layers,
+  // repaints included, over 200 single-thread full composes.
   std::fflush(stdout);
 }
 
@@ -264,7 +269,8 @@ void print_history() {
   std::vector<double> undo;
   for (int rep = 0; rep < 15; ++rep) {
     const double u = seconds([] { bench->undo_redo(); });
-    const double c = seconds([] { zorvek::compose_canvas(bench->ws.stack()); });
+    const double c = seconds(
+        [] { zorvek::compose_canvas(bench->ws.stack(), zorvek::ComposeThreads::one); });
     // The full compose wrote the canvas behind the composer's back: brought up to date
     // outside the timings.
     ws.compose();

@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/band_pool.h"
 #include "platform/blit_kernels.h"
 
 #ifndef ZORVEK_BLIT_KERNELS_COMMON
@@ -133,6 +134,8 @@ struct Plan {
 struct Scratch {
   std::vector<std::int32_t> ints;
   std::vector<Plan> plans;
+  // Each drawing thread's copy of the plans, whose row state it changes.
+  std::vector<Plan> band_plans;
   std::vector<std::uint32_t> lines;
   // A row in source columns, where plans sharing a column map are drawn before they are
   // stretched into the destination row.
@@ -630,7 +633,170 @@ HWY_INLINE void draw_plan(Plan& p, std::uint32_t* row, const std::uint32_t* srow
   }
 }
 
-void RunJob(const Job& job) {
+// A job's rows [top, bottom) cut into bands that threads draw apart: each thread draws
+// with its own copy of the plans (their row state) and its own lines, in slot `worker`.
+struct Bands {
+  const Job* job = nullptr;
+  const Plan* plans = nullptr;
+  std::size_t count = 0;
+  int top = 0, bottom = 0, bands = 1;
+  Plan* worker_plans = nullptr;      // count per worker
+  std::uint32_t* lines = nullptr;    // line_stride per worker
+  std::size_t line_stride = 0;
+  std::uint32_t* source_lines = nullptr;  // source_stride per worker
+  std::size_t source_stride = 0;
+};
+
+// Draws destination rows [top, bottom) of the job with `plans`, whose row state is set
+// here, so that any band of rows comes out as it does within the whole job.
+void draw_rows(const Job& job, Plan* plans, std::size_t count, int top, int bottom,
+               std::uint32_t* source_line) {
+  for (std::size_t k = 0; k < count; ++k) {
+    Plan& p = plans[k];
+    const Stretch& s = *p.s;
+    p.rows = Stepper(std::max(top, p.y0) - s.dy, s.sh, s.dh);
+    p.srow = nullptr;
+    p.prev_srow = nullptr;
+    p.line_source = nullptr;
+  }
+  Plan* const end_plans = plans + count;
+  for (int y = top; y < bottom; ++y) {
+    std::uint32_t* row = job.dst + std::ptrdiff_t(y) * job.dst_stride;
+    for (Plan* pp = plans; pp != end_plans; ++pp) {
+      Plan& p = *pp;
+      p.srow = nullptr;
+      if (y < p.y0 || y >= p.y1) continue;
+      const Stretch& s = *p.s;
+      const std::int64_t sy = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
+      p.rows.advance();
+      if (sy >= 0 && sy < s.src_height) p.srow = s.src + sy * s.src_stride;
+    }
+    // The last opaque copy over the whole writable width that draws on this row hides the
+    // fill and the stretches before it.
+    std::size_t first = 0;
+    bool pending_fill = job.fill;
+    bool covered = false;
+    for (std::size_t i = count; i-- > 0;) {
+      const Plan& p = plans[i];
+      if (p.covers_width && p.srow != nullptr) {
+        first = i;
+        pending_fill = false;
+        covered = true;
+        break;
+      }
+    }
+    // A row whose every plan samples the source row it sampled on the row before, over a
+    // fill or an opaque copy across the width (so that what the row held does not show),
+    // comes out as that row did.
+    bool repeats = y > top && (job.fill || covered);
+    for (Plan* pp = plans; pp != end_plans; ++pp) {
+      repeats = repeats && pp->srow == pp->prev_srow;
+      pp->prev_srow = pp->srow;
+    }
+    if (repeats) {
+      const std::uint32_t* above = row - job.dst_stride;
+      std::memcpy(row + job.left, above + job.left,
+                  std::size_t(job.right - job.left) * sizeof(std::uint32_t));
+      continue;
+    }
+    std::size_t i = first;
+    while (i < count && plans[i].srow == nullptr) ++i;
+    if (i < count && (pending_fill || plans[i].covers_width)) {
+      // Plans from here on that share the first one's column map, over nothing but the
+      // fill: where the map zooms in (by 8/7 or more) they are drawn once per source
+      // column, into the source line, which is then stretched into the row.
+      const Plan& head = plans[i];
+      std::size_t end = i;
+      int drawn = 0;
+      while (end < count && (plans[end].srow == nullptr || plans[end].map == head.map)) {
+        drawn += plans[end].srow != nullptr;
+        ++end;
+      }
+      const int span = head.contiguous ? 0 : head.highest_col - head.lowest_col + 1;
+      // Near 1:1 the plans' runs are drawn like copies already: the source line would
+      // only add a pass.
+      const bool zooms_in = std::int64_t(span) * 8 <= std::int64_t(head.n) * 7;
+      if (drawn >= 2 && !head.contiguous && zooms_in) {
+        std::uint32_t* line = source_line;
+        bool over_fill = pending_fill;
+        for (std::size_t k = i; k < end; ++k) {
+          Plan& p = plans[k];
+          if (p.srow == nullptr) continue;
+          const Stretch& s = *p.s;
+          const std::int64_t next = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
+          const std::uint32_t* ahead = y + 1 < p.y1 && next >= 0 && next < s.src_height
+                                           ? s.src + next * s.src_stride
+                                           : p.srow;
+          Plan q;
+          q.s = p.s;
+          q.x0 = head.lowest_col;
+          q.n = span;
+          q.contiguous = true;
+          q.first_col = head.lowest_col;
+          if (over_fill) {
+            draw_plan(q, line, p.srow, ahead, OverFill{job.fill_pixel});
+            over_fill = false;
+          } else {
+            draw_plan(q, line, p.srow, ahead, InPlace{});
+          }
+        }
+        Plan stretch_out = head;
+        stretch_out.line_source = nullptr;
+        draw_segment(stretch_out, row, line, line, CopyOp{}, InPlace{});
+        // The one-lane tier gathered into the head's line: it no longer holds its row.
+        plans[i].line_source = nullptr;
+        if (pending_fill) {
+          fill_row(row + job.left, head.x0 - job.left, job.fill_pixel);
+          fill_row(row + head.x0 + head.n, job.right - (head.x0 + head.n), job.fill_pixel);
+          pending_fill = false;
+        }
+        i = end;
+      }
+    }
+    for (; i < count; ++i) {
+      Plan& p = plans[i];
+      const std::uint32_t* srow = p.srow;
+      if (srow == nullptr) continue;
+      const Stretch& s = *p.s;
+      // The source row that this stretch reads next, fetched while this one is drawn.
+      const std::int64_t next = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
+      const std::uint32_t* ahead =
+          y + 1 < p.y1 && next >= 0 && next < s.src_height ? s.src + next * s.src_stride : srow;
+      if (pending_fill) {
+        // The first stretch on the row draws over the fill colour; the fill itself covers
+        // only the columns beside it.
+        fill_row(row + job.left, p.x0 - job.left, job.fill_pixel);
+        fill_row(row + p.x0 + p.n, job.right - (p.x0 + p.n), job.fill_pixel);
+        draw_plan(p, row, srow, ahead, OverFill{job.fill_pixel});
+        pending_fill = false;
+      } else {
+        draw_plan(p, row, srow, ahead, InPlace{});
+      }
+    }
+    if (pending_fill) fill_row(row + job.left, job.right - job.left, job.fill_pixel);
+  }
+}
+
+void DrawBand(void* context, int band, int worker) {
+  const Bands& b = *static_cast<const Bands*>(context);
+  const std::int64_t rows = b.bottom - b.top;
+  const int top = b.top + int(rows * band / b.bands);
+  const int bottom = b.top + int(rows * (band + 1) / b.bands);
+  if (top >= bottom) return;
+  Plan* plans = b.worker_plans + std::size_t(worker) * b.count;
+  std::uint32_t* lines = b.lines + std::size_t(worker) * b.line_stride;
+  for (std::size_t k = 0; k < b.count; ++k) {
+    plans[k] = b.plans[k];
+    if (!plans[k].contiguous) plans[k].line = lines + plans[k].line_at;
+  }
+  draw_rows(*b.job, plans, b.count, top, bottom,
+            b.source_lines + std::size_t(worker) * b.source_stride);
+}
+
+// Rounds a count of pixels up to whole cache lines, so that threads' slots share none.
+std::size_t whole_lines(std::size_t pixels) { return (pixels + 15) & ~std::size_t(15); }
+
+void RunJob(const Job& job, BandPool* pool, std::int64_t banded_pixels) {
   if (job.left >= job.right || job.top >= job.bottom) return;
   Scratch& sc = scratch();
   sc.ints.clear();
@@ -657,10 +823,6 @@ void RunJob(const Job& job) {
     p.line_at = line_total;
     if (HWY_TARGET == HWY_SCALAR && !p.direct_runs) line_total += std::size_t(p.n);
   }
-  if (sc.lines.size() < line_total) sc.lines.resize(line_total);
-  for (Plan& p : sc.plans) {
-    if (!p.contiguous) p.line = sc.lines.data() + p.line_at;
-  }
   // Plans whose columns sample the same source columns: same destination and source
   // columns, mirroring and source width give the same column map.
   std::size_t source_width = 0;
@@ -681,7 +843,6 @@ void RunJob(const Job& job) {
       }
     }
   }
-  if (sc.source_line.size() < source_width) sc.source_line.resize(source_width);
 
   int top = job.top, bottom = job.bottom;
   if (!job.fill) {
@@ -694,120 +855,35 @@ void RunJob(const Job& job) {
     }
     bottom = lowest;
   }
-  const std::size_t count = sc.plans.size();
-  for (int y = top; y < bottom; ++y) {
-    std::uint32_t* row = job.dst + std::ptrdiff_t(y) * job.dst_stride;
-    for (Plan& p : sc.plans) {
-      p.srow = nullptr;
-      if (y < p.y0 || y >= p.y1) continue;
-      const Stretch& s = *p.s;
-      const std::int64_t sy = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
-      p.rows.advance();
-      if (sy >= 0 && sy < s.src_height) p.srow = s.src + sy * s.src_stride;
-    }
-    // The last opaque copy over the whole writable width that draws on this row hides the
-    // fill and the stretches before it.
-    std::size_t first = 0;
-    bool pending_fill = job.fill;
-    bool covered = false;
-    for (std::size_t i = count; i-- > 0;) {
-      const Plan& p = sc.plans[i];
-      if (p.covers_width && p.srow != nullptr) {
-        first = i;
-        pending_fill = false;
-        covered = true;
-        break;
-      }
-    }
-    // A row whose every plan samples the source row it sampled on the row before, over a
-    // fill or an opaque copy across the width (so that what the row held does not show),
-    // comes out as that row did.
-    bool repeats = y > top && (job.fill || covered);
-    for (Plan& p : sc.plans) {
-      repeats = repeats && p.srow == p.prev_srow;
-      p.prev_srow = p.srow;
-    }
-    if (repeats) {
-      const std::uint32_t* above = row - job.dst_stride;
-      std::memcpy(row + job.left, above + job.left,
-                  std::size_t(job.right - job.left) * sizeof(std::uint32_t));
-      continue;
-    }
-    std::size_t i = first;
-    while (i < count && sc.plans[i].srow == nullptr) ++i;
-    if (i < count && (pending_fill || sc.plans[i].covers_width)) {
-      // Plans from here on that share the first one's column map, over nothing but the
-      // fill: where the map zooms in (by 8/7 or more) they are drawn once per source
-      // column, into the source line, which is then stretched into the row.
-      const Plan& head = sc.plans[i];
-      std::size_t end = i;
-      int drawn = 0;
-      while (end < count && (sc.plans[end].srow == nullptr || sc.plans[end].map == head.map)) {
-        drawn += sc.plans[end].srow != nullptr;
-        ++end;
-      }
-      const int span = head.contiguous ? 0 : head.highest_col - head.lowest_col + 1;
-      // Near 1:1 the plans' runs are drawn like copies already: the source line would
-      // only add a pass.
-      const bool zooms_in = std::int64_t(span) * 8 <= std::int64_t(head.n) * 7;
-      if (drawn >= 2 && !head.contiguous && zooms_in) {
-        std::uint32_t* line = sc.source_line.data();
-        bool over_fill = pending_fill;
-        for (std::size_t k = i; k < end; ++k) {
-          Plan& p = sc.plans[k];
-          if (p.srow == nullptr) continue;
-          const Stretch& s = *p.s;
-          const std::int64_t next = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
-          const std::uint32_t* ahead = y + 1 < p.y1 && next >= 0 && next < s.src_height
-                                           ? s.src + next * s.src_stride
-                                           : p.srow;
-          Plan q;
-          q.s = p.s;
-          q.x0 = head.lowest_col;
-          q.n = span;
-          q.contiguous = true;
-          q.first_col = head.lowest_col;
-          if (over_fill) {
-            draw_plan(q, line, p.srow, ahead, OverFill{job.fill_pixel});
-            over_fill = false;
-          } else {
-            draw_plan(q, line, p.srow, ahead, InPlace{});
-          }
-        }
-        Plan stretch_out = head;
-        stretch_out.line_source = nullptr;
-        draw_segment(stretch_out, row, line, line, CopyOp{}, InPlace{});
-        // The one-lane tier gathered into the head's line: it no longer holds its row.
-        sc.plans[i].line_source = nullptr;
-        if (pending_fill) {
-          fill_row(row + job.left, head.x0 - job.left, job.fill_pixel);
-          fill_row(row + head.x0 + head.n, job.right - (head.x0 + head.n), job.fill_pixel);
-          pending_fill = false;
-        }
-        i = end;
-      }
-    }
-    for (; i < count; ++i) {
-      Plan& p = sc.plans[i];
-      const std::uint32_t* srow = p.srow;
-      if (srow == nullptr) continue;
-      const Stretch& s = *p.s;
-      // The source row that this stretch reads next, fetched while this one is drawn.
-      const std::int64_t next = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
-      const std::uint32_t* ahead =
-          y + 1 < p.y1 && next >= 0 && next < s.src_height ? s.src + next * s.src_stride : srow;
-      if (pending_fill) {
-        // The first stretch on the row draws over the fill colour; the fill itself covers
-        // only the columns beside it.
-        fill_row(row + job.left, p.x0 - job.left, job.fill_pixel);
-        fill_row(row + p.x0 + p.n, job.right - (p.x0 + p.n), job.fill_pixel);
-        draw_plan(p, row, srow, ahead, OverFill{job.fill_pixel});
-        pending_fill = false;
-      } else {
-        draw_plan(p, row, srow, ahead, InPlace{});
-      }
-    }
-    if (pending_fill) fill_row(row + job.left, job.right - job.left, job.fill_pixel);
+  if (top >= bottom) return;
+
+  // Large jobs are drawn in bands on every thread of the pool; each band is as tall as
+  // the threads' count allows with a few bands each, so that a thread held up elsewhere
+  // leaves its share to the others.
+  const std::int64_t rows = bottom - top;
+  const std::int64_t pixels = rows * std::int64_t(job.right - job.left);
+  const int threads = pool != nullptr && pixels > banded_pixels ? pool->threads() : 1;
+  Bands b;
+  b.job = &job;
+  b.plans = sc.plans.data();
+  b.count = sc.plans.size();
+  b.top = top;
+  b.bottom = bottom;
+  b.bands = threads > 1 ? int(std::min<std::int64_t>(rows, 4 * threads)) : 1;
+  b.line_stride = whole_lines(line_total);
+  b.source_stride = whole_lines(source_width);
+  const std::size_t workers = std::size_t(threads);
+  if (sc.band_plans.size() < workers * b.count) sc.band_plans.resize(workers * b.count);
+  if (sc.lines.size() < workers * b.line_stride) sc.lines.resize(workers * b.line_stride);
+  if (sc.source_line.size() < workers * b.source_stride)
+    sc.source_line.resize(workers * b.source_stride);
+  b.worker_plans = sc.band_plans.data();
+  b.lines = sc.lines.data();
+  b.source_lines = sc.source_line.data();
+  if (b.bands > 1) {
+    pool->run(b.bands, &DrawBand, &b);
+  } else {
+    DrawBand(&b, 0, 0);
   }
 }
 
@@ -819,6 +895,9 @@ std::int64_t CurrentTier() { return HWY_TARGET; }
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include <memory>
+#include <mutex>
+
 namespace zorvek::blit {
 
 HWY_EXPORT(RunJob);
@@ -826,9 +905,52 @@ HWY_EXPORT(CurrentTier);
 
 namespace {
 std::int64_t forced_tier = 0;
+int thread_setting = 0;
+std::int64_t banded_setting = kBandedPixels;
+
+// Made at the first large job, sized once; made again only when tests change the count.
+std::unique_ptr<BandPool>& pool_holder() {
+  static std::unique_ptr<BandPool> pool;
+  return pool;
 }
 
-void run(const Job& job) { HWY_DYNAMIC_DISPATCH(RunJob)(job); }
+std::mutex& pool_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+BandPool* band_pool() {
+  const std::lock_guard<std::mutex> hold(pool_lock());
+  std::unique_ptr<BandPool>& pool = pool_holder();
+  if (!pool) pool = std::make_unique<BandPool>(thread_count());
+  return pool.get();
+}
+}  // namespace
+
+void run(const Job& job) {
+  const std::int64_t pixels =
+      std::int64_t(job.right - job.left) * std::int64_t(job.bottom - job.top);
+  BandPool* pool = pixels > banded_setting && thread_count() > 1 ? band_pool() : nullptr;
+  HWY_DYNAMIC_DISPATCH(RunJob)(job, pool, banded_setting);
+}
+
+void run_on_this_thread(const Job& job) { HWY_DYNAMIC_DISPATCH(RunJob)(job, nullptr, 0); }
+
+int thread_count() {
+  static const int processors = BandPool::processor_count();
+  return thread_setting > 0 ? thread_setting : processors;
+}
+
+void set_thread_count(int threads) {
+  const std::lock_guard<std::mutex> hold(pool_lock());
+  thread_setting = std::max(0, threads);
+  std::unique_ptr<BandPool>& pool = pool_holder();
+  if (pool && pool->threads() != thread_count()) pool.reset();
+}
+
+void set_banded_pixels(std::int64_t pixels) {
+  banded_setting = pixels < 0 ? kBandedPixels : pixels;
+}
 
 std::vector<std::int64_t> available_tiers() {
   hwy::SetSupportedTargetsForTest(0);

@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -221,7 +222,11 @@ std::string first_difference(const QImage& got, const QImage& want, const QRect&
 
 class EveryTier : public ::testing::Test {
  protected:
-  void TearDown() override { blit::force_tier(0); }
+  void TearDown() override {
+    blit::force_tier(0);
+    blit::set_thread_count(0);
+    blit::set_banded_pixels(-1);
+  }
 };
 
 TEST_F(EveryTier, MoreThanTheBaselineIsCheckedWhereTheCpuHasIt) {
@@ -401,6 +406,94 @@ TEST_F(EveryTier, SlotsSharingAFrameAtEveryScaleMatchTheReference) {
         ASSERT_EQ(first_difference(stack.canvas.image(), want, clip), "")
             << "clipped, bitmap " << c.bitmap_width << "x" << c.bitmap_height << " variant "
             << variant;
+      }
+    }
+  }
+}
+
+// Every compose cut into bands of rows (one row each at most, on small canvases), on
+// pools of 1, 2, 3 and 8 threads: the bands' seams must not show.
+TEST_F(EveryTier, BandsOnAnyNumberOfThreadsMatchTheReference) {
+  blit::set_banded_pixels(0);
+  for (std::int64_t tier : blit::available_tiers()) {
+    blit::force_tier(tier);
+    SCOPED_TRACE(blit::tier_name());
+    for (int threads : {1, 2, 3, 8}) {
+      blit::set_thread_count(threads);
+      SCOPED_TRACE(threads);
+      std::mt19937 rng(4242);
+      for (int scene = 0; scene < 150; ++scene) {
+        LayerStack stack;
+        random_scene(stack, rng);
+        compose_canvas(stack);
+        const QImage want = reference_compose(stack, stack.canvas.image().rect(),
+                                              stack.canvas.image());
+        ASSERT_EQ(first_difference(stack.canvas.image(), want, stack.canvas.image().rect()),
+                  "")
+            << "scene " << scene << "\n"
+            << describe(stack);
+      }
+    }
+  }
+}
+
+// A canvas above the banding size with the default threshold: slots at display scales 1,
+// 2, 1.37 and 0.5 (sharing a frame, so drawn in source columns and with repeated rows)
+// and one partly outside, over a background, keyed and blended, clipped and not. Every
+// thread count gives the reference's pixels.
+TEST_F(EveryTier, LargeComposeIsTheSameOnEveryNumberOfThreads) {
+  constexpr int kWidth = 722, kHeight = 402;  // outer; drawing area 720 x 400
+  ASSERT_GT(std::int64_t(kWidth - 2) * (kHeight - 2), blit::kBandedPixels);
+  const std::vector<QRgb> palette = {0xFFFFFF, 0x102030, 0xA0B0C0, 0x00FF00, 0x000000};
+  std::mt19937 rng(99);
+  struct Scene {
+    LayerStack stack;
+    QImage want;
+  };
+  std::vector<std::unique_ptr<Scene>> scenes;
+  for (int keyed = 0; keyed < 2; ++keyed) {
+    auto scene = std::make_unique<Scene>();
+    LayerStack& stack = scene->stack;
+    stack.canvas.set_outer_size(QSize(kWidth, kHeight));
+    QImage bg(300, 170, QImage::Format_RGB32);
+    paint_random(bg, rng, palette);
+    stack.background = bg;
+    const QSize bitmaps[] = {{722, 402}, {365, 205}, {530, 296}, {1444, 804}, {200, 90}};
+    for (int k = 1; k <= LayerStack::kSlots; ++k) {
+      LayerSlot& slot = stack.slot(k);
+      slot.bitmap.set_outer_size(bitmaps[k - 1] + QSize(4, 4));
+      paint_random(slot.bitmap.image_for_write(), rng, palette);
+      slot.frame = k == 5 ? Frame{-40.5f, 150, 500, 300}
+                          : Frame{0, 0, float(kWidth), float(kHeight)};
+      slot.preview = 1;
+      slot.transparent = keyed && k != 2 ? 1 : 0;
+      slot.key = kCaptionText;
+      slot.opacity = k == 1 ? 255 : 50 * k;
+    }
+    scene->want = reference_compose(stack, stack.canvas.image().rect(), stack.canvas.image());
+    scenes.push_back(std::move(scene));
+  }
+  const QRect clip(37, 3, 680, 396);  // above the banding size too
+  ASSERT_GT(std::int64_t(clip.width()) * clip.height(), blit::kBandedPixels);
+  for (std::int64_t tier : blit::available_tiers()) {
+    blit::force_tier(tier);
+    SCOPED_TRACE(blit::tier_name());
+    for (int threads : {1, 2, 3, 8}) {
+      blit::set_thread_count(threads);
+      for (auto& scene : scenes) {
+        LayerStack& stack = scene->stack;
+        stack.canvas.image_for_write().fill(0xFF334455u);
+        compose_canvas(stack);
+        ASSERT_EQ(first_difference(stack.canvas.image(), scene->want,
+                                   stack.canvas.image().rect()),
+                  "")
+            << threads << " threads\n"
+            << describe(stack);
+        stack.canvas.image_for_write().fill(0xFF334455u);
+        compose_canvas(stack, clip);
+        ASSERT_EQ(first_difference(stack.canvas.image(), scene->want, clip), "")
+            << threads << " threads, clipped";
+        ASSERT_EQ(stack.canvas.image().pixel(36, 11), 0xFF334455u);
       }
     }
   }
