@@ -13,8 +13,10 @@
 // display scale of 1, 2, 0.5 or 1.37 (named size@scale), so every scene writes the same
 // canvas and only the sampling differs.
 //
-// `--baseline` forces the lowest SIMD tier; `--no-ratios` skips the ratio lines (for
-// quick runs of single benchmarks).
+// `--baseline` forces the lowest SIMD tier and `--tier=NAME` another one the CPU has
+// (AVX2, SSE4, ...); `--no-ratios` skips the ratio lines (for quick runs of single
+// benchmarks), `--scenes=TEXT` prints them only for the scenes whose mode and name
+// (e.g. "keyed 3840x2160@2") contain TEXT.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "compose_bench.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
@@ -479,12 +481,14 @@ double median(std::vector<double> v) {
 
 // Each repetition times the compose and its references right after one another, so that
 // they share the machine's state of the moment; the ratios are taken per repetition.
-void print_ratios() {
+void print_ratios(const std::string& only) {
   const char* tier = zorvek::blit::tier_name();
   for (bool keyed : {false, true}) {
     for (int si = 0; si < int(kSizes.size()); ++si) {
       for (int ci = 0; ci < int(kScales.size()); ++ci) {
         Scene& s = scene(si, keyed, ci);
+        if ((std::string(mode_name(keyed)) + " " + s.name).find(only) == std::string::npos)
+          continue;
         const int repetitions = si == 0 ? 41 : 9;
         const int calls = si == 0 ? 4 : 1;
         // The compose on every core is measured for the first scene of the large canvas.
@@ -529,6 +533,7 @@ void print_ratios() {
       }
     }
   }
+  if (std::string("background").find(only) == std::string::npos) return;
   Scene& with = *background_scene(true);
   Scene& without = *background_scene(false);
   std::vector<double> vs_plain;
@@ -550,9 +555,15 @@ int main(int argc, char** argv) {
   std::vector<char*> args;
   bool baseline = false;
   bool ratios = true;
+  std::string tier_wanted;
+  std::string only;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::string(argv[i]) == "--baseline") {
       baseline = true;
+    } else if (i > 0 && std::string(argv[i]).rfind("--tier=", 0) == 0) {
+      tier_wanted = std::string(argv[i]).substr(7);
+    } else if (i > 0 && std::string(argv[i]).rfind("--scenes=", 0) == 0) {
+      only = std::string(argv[i]).substr(9);
     } else if (i > 0 && std::string(argv[i]) == "--no-ratios") {
       ratios = false;
     } else {
@@ -561,6 +572,22 @@ int main(int argc, char** argv) {
   }
   int count = int(args.size());
   if (baseline) zorvek::blit::force_tier(zorvek::blit::baseline_tier());
+  if (!tier_wanted.empty()) {
+    bool found = false;
+    for (std::int64_t t : zorvek::blit::available_tiers()) {
+      if (tier_wanted == zorvek::blit::tier_name(t)) {
+        zorvek::blit::force_tier(t);
+        found = true;
+      }
+    }
+    if (!found) {
+      std::fprintf(stderr, "tier %s: not one this CPU runs; it runs", tier_wanted.c_str());
+      for (std::int64_t t : zorvek::blit::available_tiers())
+        std::fprintf(stderr, " %s", zorvek::blit::tier_name(t));
+      std::fprintf(stderr, "\n");
+      return 1;
+    }
+  }
 
   for (const Size& size : kSizes) {
     for (bool keyed : {false, true}) {
@@ -621,7 +648,7 @@ int main(int argc, char** argv) {
   std::printf("tier %s\n", zorvek::blit::tier_name());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (ratios) print_ratios();
+  if (ratios) print_ratios(only);
   return 0;
 }
 #endif  // HWY_ONCE

@@ -22,6 +22,10 @@
 #include <type_traits>
 #include <vector>
 
+#if HWY_ARCH_X86
+#include <emmintrin.h>
+#endif
+
 #include "platform/band_pool.h"
 #include "platform/blit_kernels.h"
 
@@ -99,6 +103,15 @@ using common::Stepper;
 using D = hn::ScalableTag<std::uint32_t>;
 using V = hn::Vec<D>;
 
+// Rounds a count of pixels up to whole cache lines, so that threads' slots share none.
+HWY_INLINE std::size_t whole_lines(std::size_t pixels) { return (pixels + 15) & ~std::size_t(15); }
+
+// The first pixel of `p` (which has 15 to spare) that starts a cache line.
+HWY_INLINE std::uint32_t* on_cache_line(std::uint32_t* p) {
+  const std::uintptr_t skip = (64 - (reinterpret_cast<std::uintptr_t>(p) & 63)) & 63;
+  return p + skip / sizeof(std::uint32_t);
+}
+
 // One stretch, planned for this call.
 struct Plan {
   const Stretch* s = nullptr;
@@ -119,6 +132,7 @@ struct Plan {
   // While a destination row is drawn: the source row it samples, or nullptr when the
   // plan draws nothing on it (outside its rows, or sampling outside the source image).
   const std::uint32_t* srow = nullptr;
+  const std::uint32_t* ahead = nullptr;  // the source row read after srow
   // One-lane tier: gathered source pixels, valid for source row `line_source`.
   std::size_t line_at = 0;
   std::uint32_t* line = nullptr;
@@ -140,6 +154,10 @@ struct Scratch {
   // A row in source columns, where plans sharing a column map are drawn before they are
   // stretched into the destination row.
   std::vector<std::uint32_t> source_line;
+  // Destination rows drawn in cache before they are streamed out (one per thread).
+  std::vector<std::uint32_t> out_lines;
+  // What stacks of plans draw with (one per thread).
+  std::vector<std::uint32_t> stack_work;
 };
 
 Scratch& scratch() {
@@ -446,6 +464,7 @@ HWY_INLINE void draw_segment(Plan& p, std::uint32_t* HWY_RESTRICT row,
   const std::int32_t* HWY_RESTRICT base = p.base;
   const std::int32_t* HWY_RESTRICT rel = p.rel;
   const int groups = p.groups;
+  std::uintptr_t fetched = 0;
   for (int g = 0; g < groups;) {
     const std::int32_t word = kind[g];
     const std::uint32_t* HWY_RESTRICT from = srow + base[g];
@@ -458,13 +477,20 @@ HWY_INLINE void draw_segment(Plan& p, std::uint32_t* HWY_RESTRICT row,
         continue;
       }
       case common::kOneLoad: {
-        if ((g & 1) == 0) hwy::Prefetch(ahead + base[g]);
+        // One prefetch per cache line of the row read next.
+        const std::uintptr_t line = reinterpret_cast<std::uintptr_t>(ahead + base[g]) >> 6;
+        if (line != fetched) {
+          hwy::Prefetch(ahead + base[g]);
+          fetched = line;
+        }
         const auto idx = hn::IndicesFromVec(d, hn::LoadU(di, rel + g * lanes));
         put(d, hn::TableLookupLanes(hn::LoadU(d, from), idx), to, op, under);
         break;
       }
       case common::kTwoLoads: {
         hwy::Prefetch(ahead + base[g]);
+        hwy::Prefetch(ahead + base[g] + lanes);
+        fetched = reinterpret_cast<std::uintptr_t>(ahead + base[g] + lanes) >> 6;
         const auto r = hn::LoadU(di, rel + g * lanes);
         const auto first = hn::TableLookupLanes(hn::LoadU(d, from),
                                                 hn::IndicesFromVec(d, hn::Min(r, top_lane)));
@@ -618,6 +644,37 @@ HWY_INLINE void fill_row(std::uint32_t* HWY_RESTRICT out, int n, std::uint32_t p
   if (n > 0) std::fill_n(out, n, pixel);
 }
 
+// Copies n pixels to `out` with stores that bypass the caches (the caller fences them),
+// so that the destination's lines are not read before they are overwritten.
+HWY_INLINE void stream_row(std::uint32_t* HWY_RESTRICT out, const std::uint32_t* HWY_RESTRICT from,
+                           int n) {
+#if HWY_TARGET == HWY_SCALAR
+#if HWY_ARCH_X86
+  int i = 0;
+  for (; i < n && (reinterpret_cast<std::uintptr_t>(out + i) & 15) != 0; ++i) out[i] = from[i];
+  for (; i + 4 <= n; i += 4) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  }
+  for (; i < n; ++i) out[i] = from[i];
+#else
+  std::memcpy(out, from, std::size_t(n) * sizeof(std::uint32_t));
+#endif
+#else
+  const D d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const std::uintptr_t align = std::uintptr_t(lanes) * sizeof(std::uint32_t) - 1;
+  int i = 0;
+  for (; i < n && (reinterpret_cast<std::uintptr_t>(out + i) & align) != 0; ++i) out[i] = from[i];
+  for (; i + 2 * lanes <= n; i += 2 * lanes) {
+    hn::Stream(hn::LoadU(d, from + i), d, out + i);
+    hn::Stream(hn::LoadU(d, from + i + lanes), d, out + i + lanes);
+  }
+  for (; i + lanes <= n; i += lanes) hn::Stream(hn::LoadU(d, from + i), d, out + i);
+  for (; i < n; ++i) out[i] = from[i];
+#endif
+}
+
 template <class Under>
 HWY_INLINE void draw_plan(Plan& p, std::uint32_t* row, const std::uint32_t* srow,
                           const std::uint32_t* ahead, const Under& under) {
@@ -633,6 +690,298 @@ HWY_INLINE void draw_plan(Plan& p, std::uint32_t* row, const std::uint32_t* srow
   }
 }
 
+// A group: plans drawn one over another on this row that sample the same columns (one
+// column map, or the same contiguous columns). Their pixels are drawn a vector at a time
+// through all of them at once, so the row is loaded and stored once instead of once a
+// plan, and the source rows of all of them are read side by side. A top part of the
+// group whose plans are each keyed or an opaque copy (a stack) is drawn top down
+// instead: a destination pixel comes from the topmost of them whose pixel is not its
+// key, and the source pixels of a plan are read only where those above it leave some
+// pixel of a vector uncovered.
+constexpr int kMaxGroup = 8;
+enum class Kind : std::uint8_t { copy, key, blend, source_alpha };
+
+struct Layers {
+  int count = 0;  // bottom up for blending, top down for a stack
+  const std::uint32_t* srow[kMaxGroup] = {};
+  const std::uint32_t* ahead[kMaxGroup] = {};  // each plan's next source row
+  Kind kind[kMaxGroup] = {};
+  std::uint32_t key[kMaxGroup] = {};    // low 24 bits
+  std::uint32_t alpha[kMaxGroup] = {};  // blend: 1..254
+  void add(const Plan& p) {
+    const Stretch& s = *p.s;
+    srow[count] = p.srow;
+    ahead[count] = p.ahead;
+    kind[count] = s.keyed          ? Kind::key
+                  : s.source_alpha ? Kind::source_alpha
+                  : s.alpha >= 255 ? Kind::copy
+                                   : Kind::blend;
+    key[count] = s.key & 0x00FFFFFFu;
+    alpha[count] = std::uint32_t(s.alpha);
+    ++count;
+  }
+};
+
+using Stack = Layers;
+
+HWY_INLINE bool stacks(const Stretch& s) {
+  return s.keyed || (!s.source_alpha && s.alpha >= 255);
+}
+
+// The plans sample the same source columns into the same destination columns.
+HWY_INLINE bool same_columns(const Plan& p, const Plan& q) {
+  if (p.x0 != q.x0 || p.n != q.n || p.contiguous != q.contiguous) return false;
+  return p.contiguous ? p.first_col == q.first_col : p.map == q.map;
+}
+
+#if HWY_TARGET != HWY_SCALAR
+// Source pixels of one destination vector (index v: pixels [v * lanes, v * lanes + lanes)
+// of the plan's columns) from source row `srow`; at() and reach() say where they start
+// and how many pixels the loads span, for prefetching.
+struct RunFetch {  // contiguous columns from first_col
+  int first_col;
+  HWY_INLINE int at(D d, int v) const { return first_col + v * int(hn::Lanes(d)); }
+  HWY_INLINE int reach(D d, int) const { return int(hn::Lanes(d)); }
+  HWY_INLINE V operator()(D d, const std::uint32_t* srow, int v) const {
+    return hn::LoadU(d, srow + first_col + v * int(hn::Lanes(d)));
+  }
+};
+struct GroupFetch {  // the plan's column map, group by group
+  const Plan* p;
+  HWY_INLINE int at(D, int g) const { return p->base[g]; }
+  HWY_INLINE int reach(D d, int g) const {
+    return (p->kind[g] & 3) == common::kTwoLoads ? 2 * int(hn::Lanes(d)) : int(hn::Lanes(d));
+  }
+  HWY_INLINE V operator()(D d, const std::uint32_t* srow, int g) const {
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    const hn::RebindToSigned<D> di;
+    const std::uint32_t* from = srow + p->base[g];
+    switch (p->kind[g] & 3) {
+      case common::kContiguous:
+        return hn::LoadU(d, from);
+      case common::kOneLoad:
+        return hn::TableLookupLanes(hn::LoadU(d, from),
+                                    hn::IndicesFromVec(d, hn::LoadU(di, p->rel + g * lanes)));
+      case common::kTwoLoads: {
+        const auto r = hn::LoadU(di, p->rel + g * lanes);
+        const auto lane_count = hn::Set(di, lanes);
+        const auto first = hn::TableLookupLanes(
+            hn::LoadU(d, from), hn::IndicesFromVec(d, hn::Min(r, hn::Set(di, lanes - 1))));
+        const auto second = hn::TableLookupLanes(
+            hn::LoadU(d, from + lanes),
+            hn::IndicesFromVec(d, hn::Sub(hn::Max(r, lane_count), lane_count)));
+        return hn::IfThenElse(hn::RebindMask(d, hn::Lt(r, lane_count)), first, second);
+      }
+      default: {
+        HWY_ALIGN std::uint32_t gathered[HWY_MAX_BYTES / sizeof(std::uint32_t)];
+        const std::int32_t* c = p->cols + g * lanes;
+        for (int i = 0; i < lanes; ++i) gathered[i] = srow[c[i]];
+        return hn::Load(d, gathered);
+      }
+    }
+  }
+};
+
+// Fetches the lines that a vector's loads of source row `ahead` will touch.
+template <class Fetch>
+HWY_INLINE void prefetch_vector(D d, const Fetch& fetch, const std::uint32_t* ahead, int v) {
+  const std::uint32_t* at = ahead + fetch.at(d, v);
+  const int reach = fetch.reach(d, v);
+  for (int k = 0; k < reach; k += 16) hwy::Prefetch(at + k);
+  hwy::Prefetch(at + reach - 1);
+}
+
+// The group's plans bottom up over `vectors` whole vectors at `out`, each vector loaded
+// (or taken from the fill) and stored once.
+template <class Fetch, class Under>
+HWY_INLINE void blend_vectors(const Layers& ls, std::uint32_t* HWY_RESTRICT out, int vectors,
+                              const Fetch& fetch, const Under& under) {
+  const D d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const int per_line = std::max(1, 16 / lanes);  // vectors per 64-byte cache line
+  for (int v = 0; v < vectors; ++v) {
+    if (v % per_line == 0) {
+      // The source rows read next, fetched while these are drawn.
+      for (int j = 0; j < ls.count; ++j) prefetch_vector(d, fetch, ls.ahead[j], v);
+    }
+    V acc = under.load(d, out + v * lanes);
+    for (int j = 0; j < ls.count; ++j) {
+      const V s = fetch(d, ls.srow[j], v);
+      switch (ls.kind[j]) {
+        case Kind::copy:
+          acc = s;
+          break;
+        case Kind::key:
+          acc = KeyOp{ls.key[j]}.apply(d, s, acc);
+          break;
+        case Kind::blend:
+          acc = BlendOp{ls.alpha[j]}.apply(d, s, acc);
+          break;
+        case Kind::source_alpha:
+          acc = AlphaOp{}.apply(d, s, acc);
+          break;
+      }
+    }
+    hn::StoreU(acc, d, out + v * lanes);
+  }
+}
+
+HWY_INLINE std::uint32_t blend_one(const Layers& ls, int j, std::uint32_t s, std::uint32_t acc) {
+  switch (ls.kind[j]) {
+    case Kind::copy:
+      return s;
+    case Kind::key:
+      return KeyOp{ls.key[j]}.apply_one(s, acc);
+    case Kind::blend:
+      return BlendOp{ls.alpha[j]}.apply_one(s, acc);
+    case Kind::source_alpha:
+      return AlphaOp{}.apply_one(s, acc);
+  }
+  return acc;
+}
+
+// The last pixels of a row, fewer than a vector, one by one: blended bottom up, or for a
+// stack top down.
+template <class Under>
+HWY_INLINE void group_pixels(const Layers& ls, bool stack, std::uint32_t* HWY_RESTRICT out,
+                             const std::int32_t* cols, int first_col, int count,
+                             const Under& under) {
+  for (int i = 0; i < count; ++i) {
+    const std::int32_t col = cols != nullptr ? cols[i] : first_col + i;
+    std::uint32_t v = under.one(out + i);
+    for (int j = 0; j < ls.count; ++j) {
+      const std::uint32_t s = ls.srow[j][col];
+      if (!stack) {
+        v = blend_one(ls, j, s, v);
+      } else if (ls.kind[j] == Kind::copy || (s & 0x00FFFFFFu) != ls.key[j]) {
+        v = s;
+        break;
+      }
+    }
+    out[i] = v;
+  }
+}
+
+// The stack's `vectors` whole vectors at `out`, plan by plan from the top: the topmost
+// over the whole span, recording which lanes it covered; each plan below only over the
+// vectors that are not yet covered in full, listed as it goes (without branching on the
+// pixels, so that skipping costs no mispredicted jump). `covered` holds a vector per
+// vector, `list` an index per vector.
+template <class Fetch, class Under>
+HWY_INLINE void stack_vectors(const Layers& st, std::uint32_t* HWY_RESTRICT out, int vectors,
+                              const Fetch& fetch, const Under& under,
+                              std::uint32_t* HWY_RESTRICT covered, std::int32_t* HWY_RESTRICT list) {
+  const D d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const int per_line = std::max(1, 16 / lanes);
+  const V colour = hn::Set(d, 0x00FFFFFFu);
+  int listed = 0;
+  {
+    const V key = hn::Set(d, st.key[0]);
+    const bool opaque = st.kind[0] == Kind::copy;
+    for (int v = 0; v < vectors; ++v) {
+      // The topmost plan is read in full: its next row is fetched while this one is drawn.
+      if (v % per_line == 0) prefetch_vector(d, fetch, st.ahead[0], v);
+      const V s = fetch(d, st.srow[0], v);
+      const auto mine = opaque ? hn::FirstN(d, lanes) : hn::Ne(hn::And(s, colour), key);
+      hn::StoreU(hn::IfThenElse(mine, s, under.load(d, out + v * lanes)), d, out + v * lanes);
+      hn::Store(hn::VecFromMask(d, mine), d, covered + v * lanes);
+      list[listed] = v;
+      listed += hn::AllTrue(d, mine) ? 0 : 1;
+    }
+  }
+  for (int j = 1; j < st.count && listed > 0; ++j) {
+    const V key = hn::Set(d, st.key[j]);
+    const bool opaque = st.kind[j] == Kind::copy;
+    int next = 0;
+    for (int t = 0; t < listed; ++t) {
+      const int v = list[t];
+      // Where a row is uncovered the next row mostly is too: it is fetched where this one
+      // is read.
+      prefetch_vector(d, fetch, st.ahead[j], v);
+      const auto before = hn::MaskFromVec(hn::Load(d, covered + v * lanes));
+      const V s = fetch(d, st.srow[j], v);
+      const auto mine =
+          opaque ? hn::Not(before) : hn::AndNot(before, hn::Ne(hn::And(s, colour), key));
+      std::uint32_t* HWY_RESTRICT o = out + v * lanes;
+      hn::StoreU(hn::IfThenElse(mine, s, hn::LoadU(d, o)), d, o);
+      const auto now = hn::Or(before, mine);
+      hn::Store(hn::VecFromMask(d, now), d, covered + v * lanes);
+      list[next] = v;
+      next += hn::AllTrue(d, now) ? 0 : 1;
+    }
+    listed = next;
+  }
+}
+
+// Draws layers `ls` into `row` with plan p's columns, blended bottom up or as a stack;
+// `work` (a stack's) has room for p.n pixels and as many indices, on a cache line.
+template <class Under>
+HWY_INLINE void draw_layers(const Plan& p, const Layers& ls, bool stack, std::uint32_t* row,
+                            const Under& under, std::uint32_t* work) {
+  const D d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  std::uint32_t* HWY_RESTRICT out = row + p.x0;
+  std::int32_t* list = reinterpret_cast<std::int32_t*>(work + whole_lines(std::size_t(p.n)));
+  const int vectors = p.contiguous ? p.n / lanes : p.groups;
+  if (p.contiguous) {
+    const RunFetch fetch{p.first_col};
+    if (stack) {
+      stack_vectors(ls, out, vectors, fetch, under, work, list);
+    } else {
+      blend_vectors(ls, out, vectors, fetch, under);
+    }
+  } else {
+    const GroupFetch fetch{&p};
+    if (stack) {
+      stack_vectors(ls, out, vectors, fetch, under, work, list);
+    } else {
+      blend_vectors(ls, out, vectors, fetch, under);
+    }
+  }
+  const int done = vectors * lanes;
+  group_pixels(ls, stack, out + done, p.contiguous ? nullptr : p.cols + done,
+               p.first_col + done, p.n - done, under);
+}
+
+// The top of plans [from, to) that draw on this row, as far down as each is keyed or an
+// opaque copy with the same columns as the topmost: its plans top down in `st`. Returns
+// the index of its lowest plan, or `to` when fewer than two would be in it.
+HWY_INLINE std::size_t find_stack(const Plan* plans, std::size_t from, std::size_t to,
+                                  Stack& st) {
+  st = Stack{};
+  const Plan* top = nullptr;
+  std::size_t at = to;
+  for (std::size_t k = to; k-- > from;) {
+    const Plan& q = plans[k];
+    if (q.srow == nullptr) continue;
+    if (!stacks(*q.s) || st.count == kMaxGroup || (top != nullptr && !same_columns(*top, q)))
+      break;
+    if (top == nullptr) top = &q;
+    st.add(q);
+    at = k;
+  }
+  if (st.count < 2) return to;
+  return at;
+}
+
+// Draws stack `st` into `row` with plan p's columns (those of its plans, or for a source
+// line its contiguous columns).
+template <class Under>
+HWY_INLINE void draw_stack(const Plan& p, const Stack& st, std::uint32_t* row,
+                           const Under& under, std::uint32_t* work) {
+  draw_layers(p, st, true, row, under, work);
+}
+#else
+// The one-lane tier draws plan by plan.
+HWY_INLINE std::size_t find_stack(const Plan*, std::size_t, std::size_t to, Stack&) {
+  return to;
+}
+template <class Under>
+HWY_INLINE void draw_stack(const Plan&, const Stack&, std::uint32_t*, const Under&,
+                           std::uint32_t*) {}
+#endif
+
 // A job's rows [top, bottom) cut into bands that threads draw apart: each thread draws
 // with its own copy of the plans (their row state) and its own lines, in slot `worker`.
 struct Bands {
@@ -645,12 +994,18 @@ struct Bands {
   std::size_t line_stride = 0;
   std::uint32_t* source_lines = nullptr;  // source_stride per worker
   std::size_t source_stride = 0;
+  std::uint32_t* out_lines = nullptr;     // out_stride per worker, when streaming
+  std::size_t out_stride = 0;
+  std::uint32_t* stack_work = nullptr;    // stack_stride per worker
+  std::size_t stack_stride = 0;
 };
 
 // Draws destination rows [top, bottom) of the job with `plans`, whose row state is set
-// here, so that any band of rows comes out as it does within the whole job.
+// here, so that any band of rows comes out as it does within the whole job. With an
+// `out_line` (job.right pixels), a row that does not show what the destination held is
+// drawn there, in cache, and streamed to the destination (the caller fences the stores).
 void draw_rows(const Job& job, Plan* plans, std::size_t count, int top, int bottom,
-               std::uint32_t* source_line) {
+               std::uint32_t* source_line, std::uint32_t* out_line, std::uint32_t* stack_work) {
   for (std::size_t k = 0; k < count; ++k) {
     Plan& p = plans[k];
     const Stretch& s = *p.s;
@@ -660,8 +1015,10 @@ void draw_rows(const Job& job, Plan* plans, std::size_t count, int top, int bott
     p.line_source = nullptr;
   }
   Plan* const end_plans = plans + count;
+  const int width = job.right - job.left;
   for (int y = top; y < bottom; ++y) {
-    std::uint32_t* row = job.dst + std::ptrdiff_t(y) * job.dst_stride;
+    std::uint32_t* const dst_row = job.dst + std::ptrdiff_t(y) * job.dst_stride;
+    std::uint32_t* row = dst_row;
     for (Plan* pp = plans; pp != end_plans; ++pp) {
       Plan& p = *pp;
       p.srow = nullptr;
@@ -669,7 +1026,14 @@ void draw_rows(const Job& job, Plan* plans, std::size_t count, int top, int bott
       const Stretch& s = *p.s;
       const std::int64_t sy = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
       p.rows.advance();
-      if (sy >= 0 && sy < s.src_height) p.srow = s.src + sy * s.src_stride;
+      if (sy < 0 || sy >= s.src_height) continue;
+      p.srow = s.src + sy * s.src_stride;
+      // The source row read next: that of the next destination row, or, where that
+      // samples this one again (zoomed in), the one after it.
+      std::int64_t next = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
+      if (next == sy) next += s.mirror_y ? -1 : 1;
+      p.ahead = y + 1 < p.y1 && next >= 0 && next < s.src_height ? s.src + next * s.src_stride
+                                                                : p.srow;
     }
     // The last opaque copy over the whole writable width that draws on this row hides the
     // fill and the stretches before it.
@@ -693,12 +1057,19 @@ void draw_rows(const Job& job, Plan* plans, std::size_t count, int top, int bott
       repeats = repeats && pp->srow == pp->prev_srow;
       pp->prev_srow = pp->srow;
     }
+    // Streamed rows are drawn in the out line, which then still holds the row drawn
+    // before (a repeated row's previous row was drawn the same way).
+    const bool streamed = out_line != nullptr && (job.fill || covered);
     if (repeats) {
-      const std::uint32_t* above = row - job.dst_stride;
-      std::memcpy(row + job.left, above + job.left,
-                  std::size_t(job.right - job.left) * sizeof(std::uint32_t));
+      if (streamed) {
+        stream_row(dst_row + job.left, out_line + job.left, width);
+      } else {
+        const std::uint32_t* above = row - job.dst_stride;
+        std::memcpy(row + job.left, above + job.left, std::size_t(width) * sizeof(std::uint32_t));
+      }
       continue;
     }
+    if (streamed) row = out_line;
     std::size_t i = first;
     while (i < count && plans[i].srow == nullptr) ++i;
     if (i < count && (pending_fill || plans[i].covers_width)) {
@@ -719,25 +1090,29 @@ void draw_rows(const Job& job, Plan* plans, std::size_t count, int top, int bott
       if (drawn >= 2 && !head.contiguous && zooms_in) {
         std::uint32_t* line = source_line;
         bool over_fill = pending_fill;
-        for (std::size_t k = i; k < end; ++k) {
+        Plan q;
+        q.x0 = head.lowest_col;
+        q.n = span;
+        q.contiguous = true;
+        q.first_col = head.lowest_col;
+        Stack st;
+        const std::size_t stack_at = find_stack(plans, i, end, st);
+        for (std::size_t k = i; k < stack_at; ++k) {
           Plan& p = plans[k];
           if (p.srow == nullptr) continue;
-          const Stretch& s = *p.s;
-          const std::int64_t next = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
-          const std::uint32_t* ahead = y + 1 < p.y1 && next >= 0 && next < s.src_height
-                                           ? s.src + next * s.src_stride
-                                           : p.srow;
-          Plan q;
           q.s = p.s;
-          q.x0 = head.lowest_col;
-          q.n = span;
-          q.contiguous = true;
-          q.first_col = head.lowest_col;
           if (over_fill) {
-            draw_plan(q, line, p.srow, ahead, OverFill{job.fill_pixel});
+            draw_plan(q, line, p.srow, p.ahead, OverFill{job.fill_pixel});
             over_fill = false;
           } else {
-            draw_plan(q, line, p.srow, ahead, InPlace{});
+            draw_plan(q, line, p.srow, p.ahead, InPlace{});
+          }
+        }
+        if (stack_at < end) {
+          if (over_fill) {
+            draw_stack(q, st, line, OverFill{job.fill_pixel}, stack_work);
+          } else {
+            draw_stack(q, st, line, InPlace{}, stack_work);
           }
         }
         Plan stretch_out = head;
@@ -753,15 +1128,14 @@ void draw_rows(const Job& job, Plan* plans, std::size_t count, int top, int bott
         i = end;
       }
     }
-    for (; i < count; ++i) {
+    Stack st;
+    const std::size_t stack_at = find_stack(plans, i, count, st);
+    for (; i < stack_at; ++i) {
       Plan& p = plans[i];
       const std::uint32_t* srow = p.srow;
       if (srow == nullptr) continue;
-      const Stretch& s = *p.s;
       // The source row that this stretch reads next, fetched while this one is drawn.
-      const std::int64_t next = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
-      const std::uint32_t* ahead =
-          y + 1 < p.y1 && next >= 0 && next < s.src_height ? s.src + next * s.src_stride : srow;
+      const std::uint32_t* ahead = p.ahead;
       if (pending_fill) {
         // The first stretch on the row draws over the fill colour; the fill itself covers
         // only the columns beside it.
@@ -773,7 +1147,19 @@ void draw_rows(const Job& job, Plan* plans, std::size_t count, int top, int bott
         draw_plan(p, row, srow, ahead, InPlace{});
       }
     }
+    if (stack_at < count) {
+      const Plan& p = plans[stack_at];
+      if (pending_fill) {
+        fill_row(row + job.left, p.x0 - job.left, job.fill_pixel);
+        fill_row(row + p.x0 + p.n, job.right - (p.x0 + p.n), job.fill_pixel);
+        draw_stack(p, st, row, OverFill{job.fill_pixel}, stack_work);
+        pending_fill = false;
+      } else {
+        draw_stack(p, st, row, InPlace{}, stack_work);
+      }
+    }
     if (pending_fill) fill_row(row + job.left, job.right - job.left, job.fill_pixel);
+    if (streamed) stream_row(dst_row + job.left, out_line + job.left, width);
   }
 }
 
@@ -789,14 +1175,17 @@ void DrawBand(void* context, int band, int worker) {
     plans[k] = b.plans[k];
     if (!plans[k].contiguous) plans[k].line = lines + plans[k].line_at;
   }
+  std::uint32_t* out_line =
+      b.out_lines != nullptr ? b.out_lines + std::size_t(worker) * b.out_stride : nullptr;
   draw_rows(*b.job, plans, b.count, top, bottom,
-            b.source_lines + std::size_t(worker) * b.source_stride);
+            b.source_lines + std::size_t(worker) * b.source_stride, out_line,
+            b.stack_work + std::size_t(worker) * b.stack_stride);
+  if (out_line != nullptr) hwy::FlushStream();
 }
 
-// Rounds a count of pixels up to whole cache lines, so that threads' slots share none.
-std::size_t whole_lines(std::size_t pixels) { return (pixels + 15) & ~std::size_t(15); }
 
-void RunJob(const Job& job, BandPool* pool, std::int64_t banded_pixels) {
+void RunJob(const Job& job, BandPool* pool, std::int64_t banded_pixels,
+            std::int64_t streamed_pixels) {
   if (job.left >= job.right || job.top >= job.bottom) return;
   Scratch& sc = scratch();
   sc.ints.clear();
@@ -875,11 +1264,26 @@ void RunJob(const Job& job, BandPool* pool, std::int64_t banded_pixels) {
   const std::size_t workers = std::size_t(threads);
   if (sc.band_plans.size() < workers * b.count) sc.band_plans.resize(workers * b.count);
   if (sc.lines.size() < workers * b.line_stride) sc.lines.resize(workers * b.line_stride);
-  if (sc.source_line.size() < workers * b.source_stride)
-    sc.source_line.resize(workers * b.source_stride);
+  // Lines drawn in cache start on a cache line, so that whole vectors of them are never
+  // split across two (16 pixels spare for that).
+  if (sc.source_line.size() < workers * b.source_stride + 16)
+    sc.source_line.resize(workers * b.source_stride + 16);
+  // A destination far larger than what stays in cache is written with streaming stores:
+  // its lines would be read from memory only to be overwritten, and leave the cache
+  // before anything reads them back.
+  const bool stream = pixels > streamed_pixels;
+  b.out_stride = stream ? whole_lines(std::size_t(job.right)) : 0;
+  if (stream && sc.out_lines.size() < workers * b.out_stride + 16)
+    sc.out_lines.resize(workers * b.out_stride + 16);
+  // Stacks of plans need a vector of coverage per vector and an index per vector.
+  b.stack_stride = 2 * whole_lines(std::max(std::size_t(job.right), source_width));
+  if (sc.stack_work.size() < workers * b.stack_stride + 16)
+    sc.stack_work.resize(workers * b.stack_stride + 16);
+  b.stack_work = on_cache_line(sc.stack_work.data());
   b.worker_plans = sc.band_plans.data();
   b.lines = sc.lines.data();
-  b.source_lines = sc.source_line.data();
+  b.source_lines = on_cache_line(sc.source_line.data());
+  b.out_lines = stream ? on_cache_line(sc.out_lines.data()) : nullptr;
   if (b.bands > 1) {
     pool->run(b.bands, &DrawBand, &b);
   } else {
@@ -907,6 +1311,7 @@ namespace {
 std::int64_t forced_tier = 0;
 int thread_setting = 0;
 std::int64_t banded_setting = kBandedPixels;
+std::int64_t streamed_setting = kStreamedPixels;
 
 // Made at the first large job, sized once; made again only when tests change the count.
 std::unique_ptr<BandPool>& pool_holder() {
@@ -931,10 +1336,10 @@ void run(const Job& job) {
   const std::int64_t pixels =
       std::int64_t(job.right - job.left) * std::int64_t(job.bottom - job.top);
   BandPool* pool = pixels > banded_setting && thread_count() > 1 ? band_pool() : nullptr;
-  HWY_DYNAMIC_DISPATCH(RunJob)(job, pool, banded_setting);
+  HWY_DYNAMIC_DISPATCH(RunJob)(job, pool, banded_setting, streamed_setting);
 }
 
-void run_on_this_thread(const Job& job) { HWY_DYNAMIC_DISPATCH(RunJob)(job, nullptr, 0); }
+void run_on_this_thread(const Job& job) { HWY_DYNAMIC_DISPATCH(RunJob)(job, nullptr, 0, streamed_setting); }
 
 int thread_count() {
   static const int processors = BandPool::processor_count();
@@ -950,6 +1355,10 @@ void set_thread_count(int threads) {
 
 void set_banded_pixels(std::int64_t pixels) {
   banded_setting = pixels < 0 ? kBandedPixels : pixels;
+}
+
+void set_streamed_pixels(std::int64_t pixels) {
+  streamed_setting = pixels < 0 ? kStreamedPixels : pixels;
 }
 
 std::vector<std::int64_t> available_tiers() {

@@ -91,6 +91,11 @@ int thread_count();
 void set_thread_count(int threads);
 // Tests: jobs of more than `pixels` pixels are banded (kBandedPixels when negative).
 void set_banded_pixels(std::int64_t pixels);
+// Jobs writing more pixels than this (16 MiB, half of a large last-level cache) draw each
+// row in cache and stream it to the destination with stores that bypass the caches.
+inline constexpr std::int64_t kStreamedPixels = std::int64_t(1) << 22;
+// Tests: jobs of more than `pixels` pixels are streamed (kStreamedPixels when negative).
+void set_streamed_pixels(std::int64_t pixels);
 
 // Tiers compiled into the kernels that this CPU can run, best first (Highway target bits).
 std::vector<std::int64_t> available_tiers();

@@ -61,7 +61,9 @@ TEST(BandPool, EachWorkerNumberIsOneThreadWithinAJob) {
       },
       &owners);
   EXPECT_EQ(owners.clashes, 0);
-  EXPECT_EQ(owners.owner[0].load(), std::this_thread::get_id());  // the caller is worker 0
+  // The caller is worker 0 (when the others left it any band).
+  const std::thread::id first = owners.owner[0].load();
+  EXPECT_TRUE(first == std::thread::id() || first == std::this_thread::get_id());
 }
 
 // Two callers at once, and a job started from inside a band: each draws what the other
