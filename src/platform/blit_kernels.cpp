@@ -690,39 +690,29 @@ HWY_INLINE void draw_plan(Plan& p, std::uint32_t* row, const std::uint32_t* srow
   }
 }
 
-// A group: plans drawn one over another on this row that sample the same columns (one
-// column map, or the same contiguous columns). Their pixels are drawn a vector at a time
-// through all of them at once, so the row is loaded and stored once instead of once a
-// plan, and the source rows of all of them are read side by side. A top part of the
-// group whose plans are each keyed or an opaque copy (a stack) is drawn top down
-// instead: a destination pixel comes from the topmost of them whose pixel is not its
-// key, and the source pixels of a plan are read only where those above it leave some
-// pixel of a vector uncovered.
-constexpr int kMaxGroup = 8;
-enum class Kind : std::uint8_t { copy, key, blend, source_alpha };
+// A stack: the plans at the top of a row, each keyed or an opaque copy, that sample the
+// same columns (one column map, or the same contiguous columns). It is drawn top down: a
+// destination pixel comes from the topmost plan whose pixel is not its key, and the
+// source pixels of a plan are read only for the vectors that those above it leave partly
+// uncovered. (Drawing blended plans through one another a vector at a time was slower
+// than plan by plan: it reads their source rows side by side.)
+constexpr int kMaxStack = 8;
 
-struct Layers {
-  int count = 0;  // bottom up for blending, top down for a stack
-  const std::uint32_t* srow[kMaxGroup] = {};
-  const std::uint32_t* ahead[kMaxGroup] = {};  // each plan's next source row
-  Kind kind[kMaxGroup] = {};
-  std::uint32_t key[kMaxGroup] = {};    // low 24 bits
-  std::uint32_t alpha[kMaxGroup] = {};  // blend: 1..254
+struct Stack {
+  int count = 0;  // top down
+  const std::uint32_t* srow[kMaxStack] = {};
+  const std::uint32_t* ahead[kMaxStack] = {};  // each plan's next source row
+  bool opaque[kMaxStack] = {};                 // an opaque copy, not keyed
+  std::uint32_t key[kMaxStack] = {};           // keyed: low 24 bits
   void add(const Plan& p) {
     const Stretch& s = *p.s;
     srow[count] = p.srow;
     ahead[count] = p.ahead;
-    kind[count] = s.keyed          ? Kind::key
-                  : s.source_alpha ? Kind::source_alpha
-                  : s.alpha >= 255 ? Kind::copy
-                                   : Kind::blend;
+    opaque[count] = !s.keyed;
     key[count] = s.key & 0x00FFFFFFu;
-    alpha[count] = std::uint32_t(s.alpha);
     ++count;
   }
 };
-
-using Stack = Layers;
 
 HWY_INLINE bool stacks(const Stretch& s) {
   return s.keyed || (!s.source_alpha && s.alpha >= 255);
@@ -791,69 +781,17 @@ HWY_INLINE void prefetch_vector(D d, const Fetch& fetch, const std::uint32_t* ah
   hwy::Prefetch(at + reach - 1);
 }
 
-// The group's plans bottom up over `vectors` whole vectors at `out`, each vector loaded
-// (or taken from the fill) and stored once.
-template <class Fetch, class Under>
-HWY_INLINE void blend_vectors(const Layers& ls, std::uint32_t* HWY_RESTRICT out, int vectors,
-                              const Fetch& fetch, const Under& under) {
-  const D d;
-  const int lanes = static_cast<int>(hn::Lanes(d));
-  const int per_line = std::max(1, 16 / lanes);  // vectors per 64-byte cache line
-  for (int v = 0; v < vectors; ++v) {
-    if (v % per_line == 0) {
-      // The source rows read next, fetched while these are drawn.
-      for (int j = 0; j < ls.count; ++j) prefetch_vector(d, fetch, ls.ahead[j], v);
-    }
-    V acc = under.load(d, out + v * lanes);
-    for (int j = 0; j < ls.count; ++j) {
-      const V s = fetch(d, ls.srow[j], v);
-      switch (ls.kind[j]) {
-        case Kind::copy:
-          acc = s;
-          break;
-        case Kind::key:
-          acc = KeyOp{ls.key[j]}.apply(d, s, acc);
-          break;
-        case Kind::blend:
-          acc = BlendOp{ls.alpha[j]}.apply(d, s, acc);
-          break;
-        case Kind::source_alpha:
-          acc = AlphaOp{}.apply(d, s, acc);
-          break;
-      }
-    }
-    hn::StoreU(acc, d, out + v * lanes);
-  }
-}
-
-HWY_INLINE std::uint32_t blend_one(const Layers& ls, int j, std::uint32_t s, std::uint32_t acc) {
-  switch (ls.kind[j]) {
-    case Kind::copy:
-      return s;
-    case Kind::key:
-      return KeyOp{ls.key[j]}.apply_one(s, acc);
-    case Kind::blend:
-      return BlendOp{ls.alpha[j]}.apply_one(s, acc);
-    case Kind::source_alpha:
-      return AlphaOp{}.apply_one(s, acc);
-  }
-  return acc;
-}
-
-// The last pixels of a row, fewer than a vector, one by one: blended bottom up, or for a
-// stack top down.
+// The last pixels of a row, fewer than a vector, one by one from the top of the stack.
 template <class Under>
-HWY_INLINE void group_pixels(const Layers& ls, bool stack, std::uint32_t* HWY_RESTRICT out,
+HWY_INLINE void stack_pixels(const Stack& st, std::uint32_t* HWY_RESTRICT out,
                              const std::int32_t* cols, int first_col, int count,
                              const Under& under) {
   for (int i = 0; i < count; ++i) {
     const std::int32_t col = cols != nullptr ? cols[i] : first_col + i;
     std::uint32_t v = under.one(out + i);
-    for (int j = 0; j < ls.count; ++j) {
-      const std::uint32_t s = ls.srow[j][col];
-      if (!stack) {
-        v = blend_one(ls, j, s, v);
-      } else if (ls.kind[j] == Kind::copy || (s & 0x00FFFFFFu) != ls.key[j]) {
+    for (int j = 0; j < st.count; ++j) {
+      const std::uint32_t s = st.srow[j][col];
+      if (st.opaque[j] || (s & 0x00FFFFFFu) != st.key[j]) {
         v = s;
         break;
       }
@@ -868,17 +806,17 @@ HWY_INLINE void group_pixels(const Layers& ls, bool stack, std::uint32_t* HWY_RE
 // pixels, so that skipping costs no mispredicted jump). `covered` holds a vector per
 // vector, `list` an index per vector.
 template <class Fetch, class Under>
-HWY_INLINE void stack_vectors(const Layers& st, std::uint32_t* HWY_RESTRICT out, int vectors,
+HWY_INLINE void stack_vectors(const Stack& st, std::uint32_t* HWY_RESTRICT out, int vectors,
                               const Fetch& fetch, const Under& under,
                               std::uint32_t* HWY_RESTRICT covered, std::int32_t* HWY_RESTRICT list) {
   const D d;
   const int lanes = static_cast<int>(hn::Lanes(d));
-  const int per_line = std::max(1, 16 / lanes);
+  const int per_line = std::max(1, 16 / lanes);  // vectors per 64-byte cache line
   const V colour = hn::Set(d, 0x00FFFFFFu);
   int listed = 0;
   {
     const V key = hn::Set(d, st.key[0]);
-    const bool opaque = st.kind[0] == Kind::copy;
+    const bool opaque = st.opaque[0];
     for (int v = 0; v < vectors; ++v) {
       // The topmost plan is read in full: its next row is fetched while this one is drawn.
       if (v % per_line == 0) prefetch_vector(d, fetch, st.ahead[0], v);
@@ -892,7 +830,7 @@ HWY_INLINE void stack_vectors(const Layers& st, std::uint32_t* HWY_RESTRICT out,
   }
   for (int j = 1; j < st.count && listed > 0; ++j) {
     const V key = hn::Set(d, st.key[j]);
-    const bool opaque = st.kind[j] == Kind::copy;
+    const bool opaque = st.opaque[j];
     int next = 0;
     for (int t = 0; t < listed; ++t) {
       const int v = list[t];
@@ -914,36 +852,6 @@ HWY_INLINE void stack_vectors(const Layers& st, std::uint32_t* HWY_RESTRICT out,
   }
 }
 
-// Draws layers `ls` into `row` with plan p's columns, blended bottom up or as a stack;
-// `work` (a stack's) has room for p.n pixels and as many indices, on a cache line.
-template <class Under>
-HWY_INLINE void draw_layers(const Plan& p, const Layers& ls, bool stack, std::uint32_t* row,
-                            const Under& under, std::uint32_t* work) {
-  const D d;
-  const int lanes = static_cast<int>(hn::Lanes(d));
-  std::uint32_t* HWY_RESTRICT out = row + p.x0;
-  std::int32_t* list = reinterpret_cast<std::int32_t*>(work + whole_lines(std::size_t(p.n)));
-  const int vectors = p.contiguous ? p.n / lanes : p.groups;
-  if (p.contiguous) {
-    const RunFetch fetch{p.first_col};
-    if (stack) {
-      stack_vectors(ls, out, vectors, fetch, under, work, list);
-    } else {
-      blend_vectors(ls, out, vectors, fetch, under);
-    }
-  } else {
-    const GroupFetch fetch{&p};
-    if (stack) {
-      stack_vectors(ls, out, vectors, fetch, under, work, list);
-    } else {
-      blend_vectors(ls, out, vectors, fetch, under);
-    }
-  }
-  const int done = vectors * lanes;
-  group_pixels(ls, stack, out + done, p.contiguous ? nullptr : p.cols + done,
-               p.first_col + done, p.n - done, under);
-}
-
 // The top of plans [from, to) that draw on this row, as far down as each is keyed or an
 // opaque copy with the same columns as the topmost: its plans top down in `st`. Returns
 // the index of its lowest plan, or `to` when fewer than two would be in it.
@@ -955,7 +863,7 @@ HWY_INLINE std::size_t find_stack(const Plan* plans, std::size_t from, std::size
   for (std::size_t k = to; k-- > from;) {
     const Plan& q = plans[k];
     if (q.srow == nullptr) continue;
-    if (!stacks(*q.s) || st.count == kMaxGroup || (top != nullptr && !same_columns(*top, q)))
+    if (!stacks(*q.s) || st.count == kMaxStack || (top != nullptr && !same_columns(*top, q)))
       break;
     if (top == nullptr) top = &q;
     st.add(q);
@@ -966,11 +874,24 @@ HWY_INLINE std::size_t find_stack(const Plan* plans, std::size_t from, std::size
 }
 
 // Draws stack `st` into `row` with plan p's columns (those of its plans, or for a source
-// line its contiguous columns).
+// line its contiguous columns); `work` has room for p.n pixels and as many indices, on a
+// cache line.
 template <class Under>
 HWY_INLINE void draw_stack(const Plan& p, const Stack& st, std::uint32_t* row,
                            const Under& under, std::uint32_t* work) {
-  draw_layers(p, st, true, row, under, work);
+  const D d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  std::uint32_t* HWY_RESTRICT out = row + p.x0;
+  std::int32_t* list = reinterpret_cast<std::int32_t*>(work + whole_lines(std::size_t(p.n)));
+  const int vectors = p.contiguous ? p.n / lanes : p.groups;
+  if (p.contiguous) {
+    stack_vectors(st, out, vectors, RunFetch{p.first_col}, under, work, list);
+  } else {
+    stack_vectors(st, out, vectors, GroupFetch{&p}, under, work, list);
+  }
+  const int done = vectors * lanes;
+  stack_pixels(st, out + done, p.contiguous ? nullptr : p.cols + done, p.first_col + done,
+               p.n - done, under);
 }
 #else
 // The one-lane tier draws plan by plan.
