@@ -17,6 +17,7 @@
 #include "hwy/highway.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -89,6 +90,9 @@ inline std::int64_t source_index(std::int64_t at, std::int64_t length, bool mirr
 // How a group of destination pixels gets its source pixels. A contiguous group that
 // starts a run also holds the run's length in groups, shifted left by 2.
 enum GroupKind : std::int32_t { kContiguous = 0, kOneLoad = 1, kTwoLoads = 2, kScalar = 3 };
+
+// Jobs drawn in bands on the pool so far.
+inline std::atomic<std::uint64_t> banded_jobs{0};
 
 }  // namespace zorvek::blit::common
 #endif  // ZORVEK_BLIT_KERNELS_COMMON
@@ -1206,6 +1210,7 @@ void RunJob(const Job& job, BandPool* pool, std::int64_t banded_pixels,
   b.source_lines = on_cache_line(sc.source_line.data());
   b.out_lines = stream ? on_cache_line(sc.out_lines.data()) : nullptr;
   if (b.bands > 1) {
+    common::banded_jobs.fetch_add(1, std::memory_order_relaxed);
     pool->run(b.bands, &DrawBand, &b);
   } else {
     DrawBand(&b, 0, 0);
@@ -1277,6 +1282,8 @@ void set_thread_count(int threads) {
 void set_banded_pixels(std::int64_t pixels) {
   banded_setting = pixels < 0 ? kBandedPixels : pixels;
 }
+
+std::uint64_t banded_jobs() { return common::banded_jobs.load(std::memory_order_relaxed); }
 
 void set_streamed_pixels(std::int64_t pixels) {
   streamed_setting = pixels < 0 ? kStreamedPixels : pixels;

@@ -91,6 +91,8 @@ int thread_count();
 void set_thread_count(int threads);
 // Tests: jobs of more than `pixels` pixels are banded (kBandedPixels when negative).
 void set_banded_pixels(std::int64_t pixels);
+// Tests: how many jobs have been drawn in bands on the pool so far.
+std::uint64_t banded_jobs();
 // Jobs writing more pixels than this (16 MiB, half of a large last-level cache) draw each
 // row in cache and stream it to the destination with stores that bypass the caches.
 inline constexpr std::int64_t kStreamedPixels = std::int64_t(1) << 22;
