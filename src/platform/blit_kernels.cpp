@@ -524,6 +524,60 @@ HWY_INLINE void draw_segment(Plan& p, std::uint32_t* HWY_RESTRICT row,
 }
 #endif
 
+#if HWY_TARGET != HWY_SCALAR
+// Plan p's columns copied from `line`, a row in source columns that is in cache: nothing
+// to prefetch, and a loop of its own, so that its pointers stay in registers.
+HWY_NOINLINE void stretch_line(const Plan& p, std::uint32_t* HWY_RESTRICT row,
+                               const std::uint32_t* HWY_RESTRICT line) {
+  const D d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const hn::RebindToSigned<D> di;
+  const auto top_lane = hn::Set(di, lanes - 1);
+  const auto lane_count = hn::Set(di, lanes);
+  std::uint32_t* HWY_RESTRICT out = row + p.x0;
+  const std::int32_t* HWY_RESTRICT kind = p.kind;
+  const std::int32_t* HWY_RESTRICT base = p.base;
+  const std::int32_t* HWY_RESTRICT rel = p.rel;
+  const int groups = p.groups;
+  for (int g = 0; g < groups;) {
+    const std::int32_t word = kind[g];
+    const std::uint32_t* HWY_RESTRICT from = line + base[g];
+    std::uint32_t* HWY_RESTRICT to = out + g * lanes;
+    switch (word & 3) {
+      case common::kContiguous: {
+        const int run = word >> 2;
+        std::memcpy(to, from, std::size_t(run) * std::size_t(lanes) * sizeof(std::uint32_t));
+        g += run;
+        continue;
+      }
+      case common::kOneLoad:
+        hn::StoreU(hn::TableLookupLanes(hn::LoadU(d, from),
+                                        hn::IndicesFromVec(d, hn::LoadU(di, rel + g * lanes))),
+                   d, to);
+        break;
+      case common::kTwoLoads: {
+        const auto r = hn::LoadU(di, rel + g * lanes);
+        const auto first = hn::TableLookupLanes(hn::LoadU(d, from),
+                                                hn::IndicesFromVec(d, hn::Min(r, top_lane)));
+        const auto second = hn::TableLookupLanes(
+            hn::LoadU(d, from + lanes),
+            hn::IndicesFromVec(d, hn::Sub(hn::Max(r, lane_count), lane_count)));
+        hn::StoreU(hn::IfThenElse(hn::RebindMask(d, hn::Lt(r, lane_count)), first, second), d,
+                   to);
+        break;
+      }
+      default: {
+        const std::int32_t* c = p.cols + g * lanes;
+        for (int i = 0; i < lanes; ++i) to[i] = line[c[i]];
+        break;
+      }
+    }
+    ++g;
+  }
+  for (int i = groups * lanes; i < p.n; ++i) out[i] = line[p.cols[i]];
+}
+#endif
+
 // Plans the columns and rows of `s` inside the writable part; false when it draws nothing.
 bool plan_stretch(const Job& job, const Stretch& s, Plan& p, std::vector<std::int32_t>& ints) {
   const D d;
@@ -1040,9 +1094,13 @@ void draw_rows(const Job& job, Plan* plans, std::size_t count, int top, int bott
             draw_stack(q, st, line, InPlace{}, stack_work);
           }
         }
+#if HWY_TARGET == HWY_SCALAR
         Plan stretch_out = head;
         stretch_out.line_source = nullptr;
         draw_segment(stretch_out, row, line, line, CopyOp{}, InPlace{});
+#else
+        stretch_line(head, row, line);
+#endif
         // The one-lane tier gathered into the head's line: it no longer holds its row.
         plans[i].line_source = nullptr;
         if (pending_fill) {
