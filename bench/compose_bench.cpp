@@ -1,8 +1,11 @@
-// Canvas composition against a QPainter reference doing the same drawing, a memcpy
-// reference that moves six canvas buffers, and a traffic floor: the least memory traffic
-// any compose of the scene can have. Ends with one line per ratio: the median over
-// interleaved repetitions of compose / reference, compose / memcpy and compose / floor,
-// and of a compose with a stretched background picture / the same compose without it.
+// Canvas composition against a QPainter reference doing the same drawing, a pixman
+// reference (scaled scenes of the large canvas), a memcpy reference that moves six canvas
+// buffers, and a traffic floor: the least memory traffic any compose of the scene can
+// have. Ends with one line per ratio: the median over interleaved repetitions of
+// compose / reference, compose / pixman, compose / memcpy and compose / floor, of the
+// compose on every core / the compose on one (first scene of the large canvas), and of a
+// compose with a stretched background picture / the same compose without it. Every
+// compose but the one on every core runs on one thread.
 //
 // Scenes: five slots over the whole canvas, in alpha mode and in keyed mode, at two
 // canvas sizes. The first scene per size draws 860 x 546 bitmaps into 864 x 550 frames
@@ -10,8 +13,10 @@
 // display scale of 1, 2, 0.5 or 1.37 (named size@scale), so every scene writes the same
 // canvas and only the sampling differs.
 //
-// `--baseline` forces the lowest SIMD tier; `--no-ratios` skips the ratio lines (for
-// quick runs of single benchmarks).
+// `--baseline` forces the lowest SIMD tier and `--tier=NAME` another one the CPU has
+// (AVX2, SSE4, ...); `--no-ratios` skips the ratio lines (for quick runs of single
+// benchmarks), `--scenes=TEXT` prints them only for the scenes whose mode and name
+// (e.g. "keyed 3840x2160@2") contain TEXT.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "compose_bench.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
@@ -111,6 +116,8 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 #include <benchmark/benchmark.h>
 
+#include <pixman.h>
+
 #include <QImage>
 #include <QPainter>
 #include <array>
@@ -156,12 +163,42 @@ struct Scale {
 constexpr std::array<Scale, 5> kScales = {
     {{0, ""}, {1, "@1"}, {2, "@2"}, {0.5, "@0.5"}, {1.37, "@1.37"}}};
 
-// One scene: the layer stack, the same picture for QPainter, the memcpy reference's
-// buffers and the floor's plan.
+// A pixman image, released with the scene.
+struct PixmanImage {
+  pixman_image_t* image = nullptr;
+  PixmanImage() = default;
+  explicit PixmanImage(pixman_image_t* i) : image(i) {}
+  PixmanImage(PixmanImage&& o) noexcept : image(o.image) { o.image = nullptr; }
+  PixmanImage& operator=(PixmanImage&& o) noexcept {
+    std::swap(image, o.image);
+    return *this;
+  }
+  ~PixmanImage() {
+    if (image) pixman_image_unref(image);
+  }
+};
+
+// pixman reads the pixels of a QImage in place; it never writes a source.
+pixman_image_t* pixman_view(const QImage& image, pixman_format_code_t format) {
+  return pixman_image_create_bits(
+      format, image.width(), image.height(),
+      reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image.constBits())),
+      int(image.bytesPerLine()));
+}
+
+// One scene: the layer stack, the same picture for QPainter and pixman, the memcpy
+// reference's buffers and the floor's plan.
 struct Scene {
   LayerStack stack;
   QImage reference;                   // QPainter's canvas, RGB32
+  QImage pixman_target;               // pixman's canvas, RGB32
   std::array<QImage, 5> keyed_copies; // keyed: bitmaps with key pixels transparent
+  // pixman's view of the canvas, of each slot's pixels (keyed: the premultiplied copies,
+  // drawn over; otherwise the bitmaps, over through a solid mask at the slot's opacity),
+  // each with the nearest-neighbour scale of its frame, and the masks.
+  PixmanImage pixman_canvas;
+  std::array<PixmanImage, 5> pixman_sources;
+  std::array<PixmanImage, 5> pixman_masks;
   std::vector<std::vector<unsigned char>> memcpy_sources;
   std::vector<unsigned char> memcpy_target;
   std::vector<FloorRead> floor_reads;
@@ -229,6 +266,7 @@ struct Scene {
     }
     reference = QImage(stack.canvas.area(), QImage::Format_RGB32);
     reference.fill(Qt::white);
+    if (scale.value != 0) plan_pixman();
     if (scale.value == 0) {
       const std::size_t bytes = std::size_t(stack.canvas.image().sizeInBytes());
       for (int i = 0; i < 1 + LayerStack::kSlots; ++i) {
@@ -276,7 +314,50 @@ struct Scene {
     }
   }
 
-  void compose() { zorvek::compose_canvas(stack); }
+  void plan_pixman() {
+    pixman_target = QImage(stack.canvas.area(), QImage::Format_RGB32);
+    pixman_target.fill(Qt::white);
+    pixman_canvas = PixmanImage(pixman_view(pixman_target, PIXMAN_x8r8g8b8));
+    for (int k = 1; k <= LayerStack::kSlots; ++k) {
+      const zorvek::LayerSlot& slot = stack.slot(k);
+      const std::size_t i = std::size_t(k - 1);
+      const QImage& pixels = keyed ? keyed_copies[i] : slot.bitmap.image();
+      PixmanImage source(
+          pixman_view(pixels, keyed ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8));
+      // Canvas pixels to bitmap pixels: the frame is the whole canvas's outer size.
+      pixman_transform_t t;
+      pixman_transform_init_scale(
+          &t, pixman_double_to_fixed(double(pixels.width()) / outer.width()),
+          pixman_double_to_fixed(double(pixels.height()) / outer.height()));
+      pixman_image_set_transform(source.image, &t);
+      pixman_image_set_filter(source.image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+      pixman_sources[i] = std::move(source);
+      if (!keyed) {
+        const auto a = std::uint16_t(slot.opacity * 257);
+        const pixman_color_t c = {0, 0, 0, a};
+        pixman_masks[i] = PixmanImage(pixman_image_create_solid_fill(&c));
+      }
+    }
+  }
+
+  bool has_pixman() const { return pixman_canvas.image != nullptr; }
+
+  void paint_pixman() {
+    const QSize area = stack.canvas.area();
+    pixman_fill(reinterpret_cast<std::uint32_t*>(pixman_target.bits()),
+                int(pixman_target.bytesPerLine() / 4), 32, 0, 0, area.width(), area.height(),
+                zorvek::resolve(stack.canvas.back_colour()));
+    for (std::size_t i = 0; i < pixman_sources.size(); ++i) {
+      pixman_image_composite32(PIXMAN_OP_OVER, pixman_sources[i].image, pixman_masks[i].image,
+                               pixman_canvas.image, 0, 0, 0, 0, 0, 0, area.width(),
+                               area.height());
+    }
+  }
+
+  // On one thread, as every reference draws.
+  void compose() { zorvek::compose_canvas(stack, zorvek::ComposeThreads::one); }
+  // On every core.
+  void compose_all() { zorvek::compose_canvas(stack); }
 
   void paint_reference() {
     QPainter p(&reference);
@@ -354,6 +435,20 @@ void bm_compose(benchmark::State& state, Scene* s) {
   }
 }
 
+void bm_compose_all(benchmark::State& state, Scene* s) {
+  for (auto _ : state) {
+    s->compose_all();
+    benchmark::DoNotOptimize(s->stack.canvas.image().constBits());
+  }
+}
+
+void bm_pixman(benchmark::State& state, Scene* s) {
+  for (auto _ : state) {
+    s->paint_pixman();
+    benchmark::DoNotOptimize(s->pixman_target.constBits());
+  }
+}
+
 void bm_qpainter(benchmark::State& state, Scene* s) {
   for (auto _ : state) {
     s->paint_reference();
@@ -386,15 +481,19 @@ double median(std::vector<double> v) {
 
 // Each repetition times the compose and its references right after one another, so that
 // they share the machine's state of the moment; the ratios are taken per repetition.
-void print_ratios() {
+void print_ratios(const std::string& only) {
   const char* tier = zorvek::blit::tier_name();
   for (bool keyed : {false, true}) {
     for (int si = 0; si < int(kSizes.size()); ++si) {
       for (int ci = 0; ci < int(kScales.size()); ++ci) {
         Scene& s = scene(si, keyed, ci);
+        if ((std::string(mode_name(keyed)) + " " + s.name).find(only) == std::string::npos)
+          continue;
         const int repetitions = si == 0 ? 41 : 9;
         const int calls = si == 0 ? 4 : 1;
-        std::vector<double> vs_reference, vs_memcpy, vs_floor;
+        // The compose on every core is measured for the first scene of the large canvas.
+        const bool all_cores = si == 1 && ci == 0;
+        std::vector<double> vs_reference, vs_memcpy, vs_floor, vs_pixman, vs_one;
         for (int rep = 0; rep < repetitions; ++rep) {
           const double compose = seconds_per_call([&] { s.compose(); }, calls);
           const double reference = seconds_per_call([&] { s.paint_reference(); }, calls);
@@ -403,6 +502,14 @@ void print_ratios() {
           vs_floor.push_back(compose / floor);
           if (s.has_memcpy()) {
             vs_memcpy.push_back(compose / seconds_per_call([&] { s.copy_memcpy(); }, calls));
+          }
+          if (si == 1 && s.has_pixman()) {
+            vs_pixman.push_back(compose / seconds_per_call([&] { s.paint_pixman(); }, calls));
+          }
+          if (all_cores) {
+            // Several calls: the pool's wake-up is part of every compose, not of one.
+            vs_one.push_back(seconds_per_call([&] { s.compose_all(); }, 5) /
+                             seconds_per_call([&] { s.compose(); }, 5));
           }
         }
         const char* mode = mode_name(keyed);
@@ -414,10 +521,19 @@ void print_ratios() {
         }
         std::printf("ratio compose/floor %s %s %s %.3f\n", mode, s.name.c_str(), tier,
                     median(vs_floor));
+        if (!vs_pixman.empty()) {
+          std::printf("ratio compose/pixman %s %s %s %.3f\n", mode, s.name.c_str(), tier,
+                      median(vs_pixman));
+        }
+        if (!vs_one.empty()) {
+          std::printf("ratio compose-mt/compose %s %s %s %.3f\n", mode, s.name.c_str(), tier,
+                      median(vs_one));
+        }
         std::fflush(stdout);
       }
     }
   }
+  if (std::string("background").find(only) == std::string::npos) return;
   Scene& with = *background_scene(true);
   Scene& without = *background_scene(false);
   std::vector<double> vs_plain;
@@ -439,9 +555,15 @@ int main(int argc, char** argv) {
   std::vector<char*> args;
   bool baseline = false;
   bool ratios = true;
+  std::string tier_wanted;
+  std::string only;
   for (int i = 0; i < argc; ++i) {
     if (i > 0 && std::string(argv[i]) == "--baseline") {
       baseline = true;
+    } else if (i > 0 && std::string(argv[i]).rfind("--tier=", 0) == 0) {
+      tier_wanted = std::string(argv[i]).substr(7);
+    } else if (i > 0 && std::string(argv[i]).rfind("--scenes=", 0) == 0) {
+      only = std::string(argv[i]).substr(9);
     } else if (i > 0 && std::string(argv[i]) == "--no-ratios") {
       ratios = false;
     } else {
@@ -450,6 +572,22 @@ int main(int argc, char** argv) {
   }
   int count = int(args.size());
   if (baseline) zorvek::blit::force_tier(zorvek::blit::baseline_tier());
+  if (!tier_wanted.empty()) {
+    bool found = false;
+    for (std::int64_t t : zorvek::blit::available_tiers()) {
+      if (tier_wanted == zorvek::blit::tier_name(t)) {
+        zorvek::blit::force_tier(t);
+        found = true;
+      }
+    }
+    if (!found) {
+      std::fprintf(stderr, "tier %s: not one this CPU runs; it runs", tier_wanted.c_str());
+      for (std::int64_t t : zorvek::blit::available_tiers())
+        std::fprintf(stderr, " %s", zorvek::blit::tier_name(t));
+      std::fprintf(stderr, "\n");
+      return 1;
+    }
+  }
 
   for (const Size& size : kSizes) {
     for (bool keyed : {false, true}) {
@@ -472,6 +610,16 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("compose" + suffix).c_str(), bm_compose, s)
             ->Unit(benchmark::kMicrosecond)
             ->MinTime(min_time);
+        if (si == 1 && ci == 0) {
+          benchmark::RegisterBenchmark(("compose-mt" + suffix).c_str(), bm_compose_all, s)
+              ->Unit(benchmark::kMicrosecond)
+              ->MinTime(min_time);
+        }
+        if (s->has_pixman() && si == 1) {
+          benchmark::RegisterBenchmark(("pixman" + suffix).c_str(), bm_pixman, s)
+              ->Unit(benchmark::kMicrosecond)
+              ->MinTime(min_time);
+        }
         benchmark::RegisterBenchmark(("qpainter" + suffix).c_str(), bm_qpainter, s)
             ->Unit(benchmark::kMicrosecond)
             ->MinTime(min_time);
@@ -500,7 +648,7 @@ int main(int argc, char** argv) {
   std::printf("tier %s\n", zorvek::blit::tier_name());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (ratios) print_ratios();
+  if (ratios) print_ratios(only);
   return 0;
 }
 #endif  // HWY_ONCE

@@ -120,7 +120,7 @@ double median(std::vector<double> v) {
 }
 
 void full_compose(Scene& s) {
-  zorvek::compose_canvas(s.stack);
+  zorvek::compose_canvas(s.stack, zorvek::ComposeThreads::one);
   benchmark::DoNotOptimize(s.stack.canvas.image().constBits());
 }
 

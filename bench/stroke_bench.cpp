@@ -11,12 +11,15 @@
 //   ratio hover/compose 3840x2160 <value>
 //   ratio stamp/compose 3840x2160 <value>
 //   ratio frame-drag/compose 3840x2160 <value>
+//   ratio opacity-drag/compose 3840x2160 <value>
 //   ratio undo/compose 3840x2160 <value>
 //   mb history 200-strokes 3840x2160 <value>
 //   ratio zoom-step/compose 3840x2160 <value>
-// (ratios: time of the event sequence ÷ time of as many full composes, median over
+// (ratios: time of the event sequence ÷ time of as many full composes on one thread, median over
 // interleaved repetitions; every stroke is recorded in the history, as the program records
-// it). The history lines: 200 pencil strokes of pen size 10, stroke k 200 moves along
+// it). opacity-drag is 200 moves of layer 3's opacity slider dragged by its handle, each
+// value recomposing the whole canvas, with the canvas shown at 1:1 in a 1920 x 1080
+// view, repaints included. The history lines: 200 pencil strokes of pen size 10, stroke k 200 moves along
 // canvas row 10 k from the left edge to the right edge; undo/compose is one undo and one
 // redo of the first of them through the Edit menu's actions, repaints included, over one
 // full compose; mb is what the history holds after all 200.
@@ -39,6 +42,9 @@
 #include <vector>
 
 #include <QAction>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include "layers/layers_panel.h"
 #include "layers/moving.h"
@@ -173,6 +179,51 @@ struct Bench {
   zorvek::Frame saved_frame;
   zorvek::Handle saved_handle;
 
+  // The canvas shown at 1:1 in a 1920 x 1080 view while the opacity is dragged, then the
+  // window as it was.
+  void opacity_drag_setup() {
+    zorvek::CanvasWindow& canvas = *ws.canvas().get();
+    saved_window = QSize(canvas.outer_width(), canvas.outer_height());
+    canvas.set_outer_size(1920 + 8, 1080 + 40);
+    view()->zoom_one();
+    ws.layers().get()->opacity(3)->setValue(170);
+    QCoreApplication::processEvents();
+    view()->repaint_pending();
+  }
+  void opacity_drag_teardown() {
+    ws.canvas().get()->set_outer_size(saved_window.width(), saved_window.height());
+    QCoreApplication::processEvents();
+    view()->repaint_pending();
+  }
+  // Pressed on the handle of layer 3's slider, then a pixel a move: 25 left, 50 right, 50
+  // left, 50 right and 25 left, so that every move changes the value and the drag ends
+  // where it began.
+  void opacity_drag() {
+    QSlider* slider = ws.layers().get()->opacity(3);
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    const QPoint handle =
+        slider->style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+            .center();
+    send_to(slider, QEvent::MouseButtonPress, handle, Qt::LeftButton, Qt::LeftButton);
+    int x = handle.x();
+    for (int i = 1; i <= kMoves; ++i) {
+      x += i <= 25 || (i > 75 && i <= 125) || i > 175 ? -1 : 1;
+      send_to(slider, QEvent::MouseMove, QPoint(x, handle.y()), Qt::NoButton, Qt::LeftButton);
+    }
+    send_to(slider, QEvent::MouseButtonRelease, QPoint(x, handle.y()), Qt::LeftButton,
+            Qt::NoButton);
+  }
+  QSize saved_window;
+
   // Stroke k of the history measurement: pencil, pen size 10, along canvas row 10 k from
   // the left edge to the right edge.
   void straight_stroke(int k) {
@@ -189,7 +240,9 @@ struct Bench {
   }
 
   void composes() {
-    for (int i = 0; i < kMoves; ++i) zorvek::compose_canvas(ws.stack());
+    // On one thread, whatever the machine, so that the ratios keep their meaning.
+    for (int i = 0; i < kMoves; ++i)
+      zorvek::compose_canvas(ws.stack(), zorvek::ComposeThreads::one);
     benchmark::DoNotOptimize(ws.stack().canvas.image().constBits());
   }
 };
@@ -209,6 +262,11 @@ void bm_frame_drag(benchmark::State& state) {
   bench->frame_drag_setup();
   for (auto _ : state) bench->frame_drag();
   bench->frame_drag_teardown();
+}
+void bm_opacity_drag(benchmark::State& state) {
+  bench->opacity_drag_setup();
+  for (auto _ : state) bench->opacity_drag();
+  bench->opacity_drag_teardown();
 }
 void bm_composes(benchmark::State& state) {
   for (auto _ : state) bench->composes();
@@ -252,6 +310,16 @@ void print_ratios() {
   std::printf("ratio hover/compose %dx%d %.3f\n", kWidth, kHeight, median(hover));
   std::printf("ratio stamp/compose %dx%d %.3f\n", kWidth, kHeight, median(stamp));
   std::printf("ratio frame-drag/compose %dx%d %.3f\n", kWidth, kHeight, median(frame));
+  std::vector<double> opacity;
+  bench->opacity_drag_setup();
+  bench->opacity_drag();  // warm up
+  for (int rep = 0; rep < 5; ++rep) {
+    const double o = seconds([] { bench->opacity_drag(); });
+    const double c = seconds([] { bench->composes(); });
+    opacity.push_back(o / c);
+  }
+  bench->opacity_drag_teardown();
+  std::printf("ratio opacity-drag/compose %dx%d %.3f\n", kWidth, kHeight, median(opacity));
   std::fflush(stdout);
 }
 
@@ -269,7 +337,8 @@ void print_history() {
   std::vector<double> undo;
   for (int rep = 0; rep < 15; ++rep) {
     const double u = seconds([] { bench->undo_redo(); });
-    const double c = seconds([] { zorvek::compose_canvas(bench->ws.stack()); });
+    const double c = seconds(
+        [] { zorvek::compose_canvas(bench->ws.stack(), zorvek::ComposeThreads::one); });
     // The full compose wrote the canvas behind the composer's back: brought up to date
     // outside the timings.
     ws.compose();
@@ -339,7 +408,8 @@ void print_zoom_step() {
       view->zoom_out();
       view->repaint_pending();
     });
-    const double compose = seconds([&] { zorvek::compose_canvas(bench->ws.stack()); });
+    const double compose = seconds(
+        [&] { zorvek::compose_canvas(bench->ws.stack(), zorvek::ComposeThreads::one); });
     ratio.push_back(steps / 2 / compose);
   }
   std::printf("ratio zoom-step/compose %dx%d %.3f\n", kWidth, kHeight, median(ratio));
@@ -371,6 +441,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("hover/3840x2160", bm_hover)->Unit(benchmark::kMillisecond)->MinTime(0.5);
   benchmark::RegisterBenchmark("stamp/3840x2160", bm_stamps)->Unit(benchmark::kMillisecond)->MinTime(0.5);
   benchmark::RegisterBenchmark("frame-drag/3840x2160", bm_frame_drag)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+  benchmark::RegisterBenchmark("opacity-drag/3840x2160", bm_opacity_drag)->Unit(benchmark::kMillisecond)->MinTime(0.5);
   benchmark::RegisterBenchmark("compose200/3840x2160", bm_composes)->Unit(benchmark::kMillisecond)->MinTime(0.5);
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

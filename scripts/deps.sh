@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ clang libclang-rt-14-dev cmake make pkg-config qt6-base-dev
-          qt6-image-formats-plugins libgtest-dev libbenchmark-dev libhwy-dev liblz4-dev libzip-dev fonts-dejavu-core
+          qt6-image-formats-plugins libgtest-dev libbenchmark-dev libhwy-dev liblz4-dev libzip-dev libpixman-1-dev fonts-dejavu-core
           fonts-noto-color-emoji
           desktop-file-utils appstream
           libgif-dev)

@@ -9,7 +9,7 @@
 
 namespace zorvek {
 
-void compose_canvas(LayerStack& stack) {
+void compose_canvas(LayerStack& stack, ComposeThreads threads) {
   Surface& canvas = stack.canvas;
   const QRect clip = canvas.clip_rect();
   if (clip.isEmpty()) return;
@@ -57,21 +57,26 @@ void compose_canvas(LayerStack& stack) {
   }
   if (cleared_first && count == 0) return;
 
+  // The one announcement of the write, from this thread, before any band is drawn.
   blit::Job job = blit::job_for(canvas.image_for_write(), clip);
   job.fill = !cleared_first;
   job.fill_pixel = resolve(canvas.back_colour());
   job.stretches = stretches.data();
   job.stretch_count = count;
-  blit::run(job);
+  if (threads == ComposeThreads::one) {
+    blit::run_on_this_thread(job);
+  } else {
+    blit::run(job);
+  }
 }
 
-void compose_canvas(LayerStack& stack, const QRect& clip) {
+void compose_canvas(LayerStack& stack, const QRect& clip, ComposeThreads threads) {
   Surface& canvas = stack.canvas;
   // A clip covering the whole image behaves as no clip, so either is restored as none.
   const QRect previous = canvas.clip_rect();
   const bool had_clip = previous != canvas.image().rect();
   canvas.set_clip(clip);
-  compose_canvas(stack);
+  compose_canvas(stack, threads);
   if (had_clip) {
     canvas.set_clip(previous);
   } else {

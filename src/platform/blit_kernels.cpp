@@ -17,11 +17,17 @@
 #include "hwy/highway.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <vector>
 
+#if HWY_ARCH_X86
+#include <emmintrin.h>
+#endif
+
+#include "platform/band_pool.h"
 #include "platform/blit_kernels.h"
 
 #ifndef ZORVEK_BLIT_KERNELS_COMMON
@@ -85,6 +91,9 @@ inline std::int64_t source_index(std::int64_t at, std::int64_t length, bool mirr
 // starts a run also holds the run's length in groups, shifted left by 2.
 enum GroupKind : std::int32_t { kContiguous = 0, kOneLoad = 1, kTwoLoads = 2, kScalar = 3 };
 
+// Jobs drawn in bands on the pool so far.
+inline std::atomic<std::uint64_t> banded_jobs{0};
+
 }  // namespace zorvek::blit::common
 #endif  // ZORVEK_BLIT_KERNELS_COMMON
 
@@ -97,6 +106,15 @@ using common::Stepper;
 
 using D = hn::ScalableTag<std::uint32_t>;
 using V = hn::Vec<D>;
+
+// Rounds a count of pixels up to whole cache lines, so that threads' slots share none.
+HWY_INLINE std::size_t whole_lines(std::size_t pixels) { return (pixels + 15) & ~std::size_t(15); }
+
+// The first pixel of `p` (which has 15 to spare) that starts a cache line.
+HWY_INLINE std::uint32_t* on_cache_line(std::uint32_t* p) {
+  const std::uintptr_t skip = (64 - (reinterpret_cast<std::uintptr_t>(p) & 63)) & 63;
+  return p + skip / sizeof(std::uint32_t);
+}
 
 // One stretch, planned for this call.
 struct Plan {
@@ -118,6 +136,7 @@ struct Plan {
   // While a destination row is drawn: the source row it samples, or nullptr when the
   // plan draws nothing on it (outside its rows, or sampling outside the source image).
   const std::uint32_t* srow = nullptr;
+  const std::uint32_t* ahead = nullptr;  // the source row read after srow
   // One-lane tier: gathered source pixels, valid for source row `line_source`.
   std::size_t line_at = 0;
   std::uint32_t* line = nullptr;
@@ -133,10 +152,16 @@ struct Plan {
 struct Scratch {
   std::vector<std::int32_t> ints;
   std::vector<Plan> plans;
+  // Each drawing thread's copy of the plans, whose row state it changes.
+  std::vector<Plan> band_plans;
   std::vector<std::uint32_t> lines;
   // A row in source columns, where plans sharing a column map are drawn before they are
   // stretched into the destination row.
   std::vector<std::uint32_t> source_line;
+  // Destination rows drawn in cache before they are streamed out (one per thread).
+  std::vector<std::uint32_t> out_lines;
+  // What stacks of plans draw with (one per thread).
+  std::vector<std::uint32_t> stack_work;
 };
 
 Scratch& scratch() {
@@ -443,6 +468,7 @@ HWY_INLINE void draw_segment(Plan& p, std::uint32_t* HWY_RESTRICT row,
   const std::int32_t* HWY_RESTRICT base = p.base;
   const std::int32_t* HWY_RESTRICT rel = p.rel;
   const int groups = p.groups;
+  std::uintptr_t fetched = 0;
   for (int g = 0; g < groups;) {
     const std::int32_t word = kind[g];
     const std::uint32_t* HWY_RESTRICT from = srow + base[g];
@@ -455,13 +481,20 @@ HWY_INLINE void draw_segment(Plan& p, std::uint32_t* HWY_RESTRICT row,
         continue;
       }
       case common::kOneLoad: {
-        if ((g & 1) == 0) hwy::Prefetch(ahead + base[g]);
+        // One prefetch per cache line of the row read next.
+        const std::uintptr_t line = reinterpret_cast<std::uintptr_t>(ahead + base[g]) >> 6;
+        if (line != fetched) {
+          hwy::Prefetch(ahead + base[g]);
+          fetched = line;
+        }
         const auto idx = hn::IndicesFromVec(d, hn::LoadU(di, rel + g * lanes));
         put(d, hn::TableLookupLanes(hn::LoadU(d, from), idx), to, op, under);
         break;
       }
       case common::kTwoLoads: {
         hwy::Prefetch(ahead + base[g]);
+        hwy::Prefetch(ahead + base[g] + lanes);
+        fetched = reinterpret_cast<std::uintptr_t>(ahead + base[g] + lanes) >> 6;
         const auto r = hn::LoadU(di, rel + g * lanes);
         const auto first = hn::TableLookupLanes(hn::LoadU(d, from),
                                                 hn::IndicesFromVec(d, hn::Min(r, top_lane)));
@@ -488,6 +521,60 @@ HWY_INLINE void draw_segment(Plan& p, std::uint32_t* HWY_RESTRICT row,
     for (int i = done; i < p.n; ++i) gathered[i - done] = srow[cols[i]];
     put_partial(d, gathered, p.n - done, out + done, op, under);
   }
+}
+#endif
+
+#if HWY_TARGET != HWY_SCALAR
+// Plan p's columns copied from `line`, a row in source columns that is in cache: nothing
+// to prefetch, and a loop of its own, so that its pointers stay in registers.
+HWY_NOINLINE void stretch_line(const Plan& p, std::uint32_t* HWY_RESTRICT row,
+                               const std::uint32_t* HWY_RESTRICT line) {
+  const D d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const hn::RebindToSigned<D> di;
+  const auto top_lane = hn::Set(di, lanes - 1);
+  const auto lane_count = hn::Set(di, lanes);
+  std::uint32_t* HWY_RESTRICT out = row + p.x0;
+  const std::int32_t* HWY_RESTRICT kind = p.kind;
+  const std::int32_t* HWY_RESTRICT base = p.base;
+  const std::int32_t* HWY_RESTRICT rel = p.rel;
+  const int groups = p.groups;
+  for (int g = 0; g < groups;) {
+    const std::int32_t word = kind[g];
+    const std::uint32_t* HWY_RESTRICT from = line + base[g];
+    std::uint32_t* HWY_RESTRICT to = out + g * lanes;
+    switch (word & 3) {
+      case common::kContiguous: {
+        const int run = word >> 2;
+        std::memcpy(to, from, std::size_t(run) * std::size_t(lanes) * sizeof(std::uint32_t));
+        g += run;
+        continue;
+      }
+      case common::kOneLoad:
+        hn::StoreU(hn::TableLookupLanes(hn::LoadU(d, from),
+                                        hn::IndicesFromVec(d, hn::LoadU(di, rel + g * lanes))),
+                   d, to);
+        break;
+      case common::kTwoLoads: {
+        const auto r = hn::LoadU(di, rel + g * lanes);
+        const auto first = hn::TableLookupLanes(hn::LoadU(d, from),
+                                                hn::IndicesFromVec(d, hn::Min(r, top_lane)));
+        const auto second = hn::TableLookupLanes(
+            hn::LoadU(d, from + lanes),
+            hn::IndicesFromVec(d, hn::Sub(hn::Max(r, lane_count), lane_count)));
+        hn::StoreU(hn::IfThenElse(hn::RebindMask(d, hn::Lt(r, lane_count)), first, second), d,
+                   to);
+        break;
+      }
+      default: {
+        const std::int32_t* c = p.cols + g * lanes;
+        for (int i = 0; i < lanes; ++i) to[i] = line[c[i]];
+        break;
+      }
+    }
+    ++g;
+  }
+  for (int i = groups * lanes; i < p.n; ++i) out[i] = line[p.cols[i]];
 }
 #endif
 
@@ -615,6 +702,37 @@ HWY_INLINE void fill_row(std::uint32_t* HWY_RESTRICT out, int n, std::uint32_t p
   if (n > 0) std::fill_n(out, n, pixel);
 }
 
+// Copies n pixels to `out` with stores that bypass the caches (the caller fences them),
+// so that the destination's lines are not read before they are overwritten.
+HWY_INLINE void stream_row(std::uint32_t* HWY_RESTRICT out, const std::uint32_t* HWY_RESTRICT from,
+                           int n) {
+#if HWY_TARGET == HWY_SCALAR
+#if HWY_ARCH_X86
+  int i = 0;
+  for (; i < n && (reinterpret_cast<std::uintptr_t>(out + i) & 15) != 0; ++i) out[i] = from[i];
+  for (; i + 4 <= n; i += 4) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  }
+  for (; i < n; ++i) out[i] = from[i];
+#else
+  std::memcpy(out, from, std::size_t(n) * sizeof(std::uint32_t));
+#endif
+#else
+  const D d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const std::uintptr_t align = std::uintptr_t(lanes) * sizeof(std::uint32_t) - 1;
+  int i = 0;
+  for (; i < n && (reinterpret_cast<std::uintptr_t>(out + i) & align) != 0; ++i) out[i] = from[i];
+  for (; i + 2 * lanes <= n; i += 2 * lanes) {
+    hn::Stream(hn::LoadU(d, from + i), d, out + i);
+    hn::Stream(hn::LoadU(d, from + i + lanes), d, out + i + lanes);
+  }
+  for (; i + lanes <= n; i += lanes) hn::Stream(hn::LoadU(d, from + i), d, out + i);
+  for (; i < n; ++i) out[i] = from[i];
+#endif
+}
+
 template <class Under>
 HWY_INLINE void draw_plan(Plan& p, std::uint32_t* row, const std::uint32_t* srow,
                           const std::uint32_t* ahead, const Under& under) {
@@ -630,7 +748,427 @@ HWY_INLINE void draw_plan(Plan& p, std::uint32_t* row, const std::uint32_t* srow
   }
 }
 
-void RunJob(const Job& job) {
+// A stack: the plans at the top of a row, each keyed or an opaque copy, that sample the
+// same columns (one column map, or the same contiguous columns). It is drawn top down: a
+// destination pixel comes from the topmost plan whose pixel is not its key, and the
+// source pixels of a plan are read only for the vectors that those above it leave partly
+// uncovered. (Drawing blended plans through one another a vector at a time was slower
+// than plan by plan: it reads their source rows side by side.)
+constexpr int kMaxStack = 8;
+
+struct Stack {
+  int count = 0;  // top down
+  const std::uint32_t* srow[kMaxStack] = {};
+  const std::uint32_t* ahead[kMaxStack] = {};  // each plan's next source row
+  bool opaque[kMaxStack] = {};                 // an opaque copy, not keyed
+  std::uint32_t key[kMaxStack] = {};           // keyed: low 24 bits
+  void add(const Plan& p) {
+    const Stretch& s = *p.s;
+    srow[count] = p.srow;
+    ahead[count] = p.ahead;
+    opaque[count] = !s.keyed;
+    key[count] = s.key & 0x00FFFFFFu;
+    ++count;
+  }
+};
+
+HWY_INLINE bool stacks(const Stretch& s) {
+  return s.keyed || (!s.source_alpha && s.alpha >= 255);
+}
+
+// The plans sample the same source columns into the same destination columns.
+HWY_INLINE bool same_columns(const Plan& p, const Plan& q) {
+  if (p.x0 != q.x0 || p.n != q.n || p.contiguous != q.contiguous) return false;
+  return p.contiguous ? p.first_col == q.first_col : p.map == q.map;
+}
+
+#if HWY_TARGET != HWY_SCALAR
+// Source pixels of one destination vector (index v: pixels [v * lanes, v * lanes + lanes)
+// of the plan's columns) from source row `srow`; at() and reach() say where they start
+// and how many pixels the loads span, for prefetching.
+struct RunFetch {  // contiguous columns from first_col
+  int first_col;
+  HWY_INLINE int at(D d, int v) const { return first_col + v * int(hn::Lanes(d)); }
+  HWY_INLINE int reach(D d, int) const { return int(hn::Lanes(d)); }
+  HWY_INLINE V operator()(D d, const std::uint32_t* srow, int v) const {
+    return hn::LoadU(d, srow + first_col + v * int(hn::Lanes(d)));
+  }
+};
+struct GroupFetch {  // the plan's column map, group by group
+  const Plan* p;
+  HWY_INLINE int at(D, int g) const { return p->base[g]; }
+  HWY_INLINE int reach(D d, int g) const {
+    return (p->kind[g] & 3) == common::kTwoLoads ? 2 * int(hn::Lanes(d)) : int(hn::Lanes(d));
+  }
+  HWY_INLINE V operator()(D d, const std::uint32_t* srow, int g) const {
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    const hn::RebindToSigned<D> di;
+    const std::uint32_t* from = srow + p->base[g];
+    switch (p->kind[g] & 3) {
+      case common::kContiguous:
+        return hn::LoadU(d, from);
+      case common::kOneLoad:
+        return hn::TableLookupLanes(hn::LoadU(d, from),
+                                    hn::IndicesFromVec(d, hn::LoadU(di, p->rel + g * lanes)));
+      case common::kTwoLoads: {
+        const auto r = hn::LoadU(di, p->rel + g * lanes);
+        const auto lane_count = hn::Set(di, lanes);
+        const auto first = hn::TableLookupLanes(
+            hn::LoadU(d, from), hn::IndicesFromVec(d, hn::Min(r, hn::Set(di, lanes - 1))));
+        const auto second = hn::TableLookupLanes(
+            hn::LoadU(d, from + lanes),
+            hn::IndicesFromVec(d, hn::Sub(hn::Max(r, lane_count), lane_count)));
+        return hn::IfThenElse(hn::RebindMask(d, hn::Lt(r, lane_count)), first, second);
+      }
+      default: {
+        HWY_ALIGN std::uint32_t gathered[HWY_MAX_BYTES / sizeof(std::uint32_t)];
+        const std::int32_t* c = p->cols + g * lanes;
+        for (int i = 0; i < lanes; ++i) gathered[i] = srow[c[i]];
+        return hn::Load(d, gathered);
+      }
+    }
+  }
+};
+
+// Fetches the lines that a vector's loads of source row `ahead` will touch.
+template <class Fetch>
+HWY_INLINE void prefetch_vector(D d, const Fetch& fetch, const std::uint32_t* ahead, int v) {
+  const std::uint32_t* at = ahead + fetch.at(d, v);
+  const int reach = fetch.reach(d, v);
+  for (int k = 0; k < reach; k += 16) hwy::Prefetch(at + k);
+  hwy::Prefetch(at + reach - 1);
+}
+
+// The last pixels of a row, fewer than a vector, one by one from the top of the stack.
+template <class Under>
+HWY_INLINE void stack_pixels(const Stack& st, std::uint32_t* HWY_RESTRICT out,
+                             const std::int32_t* cols, int first_col, int count,
+                             const Under& under) {
+  for (int i = 0; i < count; ++i) {
+    const std::int32_t col = cols != nullptr ? cols[i] : first_col + i;
+    std::uint32_t v = under.one(out + i);
+    for (int j = 0; j < st.count; ++j) {
+      const std::uint32_t s = st.srow[j][col];
+      if (st.opaque[j] || (s & 0x00FFFFFFu) != st.key[j]) {
+        v = s;
+        break;
+      }
+    }
+    out[i] = v;
+  }
+}
+
+// The stack's `vectors` whole vectors at `out`, plan by plan from the top: the topmost
+// over the whole span, recording which lanes it covered; each plan below only over the
+// vectors that are not yet covered in full, listed as it goes (without branching on the
+// pixels, so that skipping costs no mispredicted jump). `covered` holds a vector per
+// vector, `list` an index per vector.
+template <class Fetch, class Under>
+HWY_INLINE void stack_vectors(const Stack& st, std::uint32_t* HWY_RESTRICT out, int vectors,
+                              const Fetch& fetch, const Under& under,
+                              std::uint32_t* HWY_RESTRICT covered, std::int32_t* HWY_RESTRICT list) {
+  const D d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const int per_line = std::max(1, 16 / lanes);  // vectors per 64-byte cache line
+  const V colour = hn::Set(d, 0x00FFFFFFu);
+  int listed = 0;
+  {
+    const V key = hn::Set(d, st.key[0]);
+    const bool opaque = st.opaque[0];
+    for (int v = 0; v < vectors; ++v) {
+      // The topmost plan is read in full: its next row is fetched while this one is drawn.
+      if (v % per_line == 0) prefetch_vector(d, fetch, st.ahead[0], v);
+      const V s = fetch(d, st.srow[0], v);
+      const auto mine = opaque ? hn::FirstN(d, lanes) : hn::Ne(hn::And(s, colour), key);
+      hn::StoreU(hn::IfThenElse(mine, s, under.load(d, out + v * lanes)), d, out + v * lanes);
+      hn::Store(hn::VecFromMask(d, mine), d, covered + v * lanes);
+      list[listed] = v;
+      listed += hn::AllTrue(d, mine) ? 0 : 1;
+    }
+  }
+  for (int j = 1; j < st.count && listed > 0; ++j) {
+    const V key = hn::Set(d, st.key[j]);
+    const bool opaque = st.opaque[j];
+    int next = 0;
+    for (int t = 0; t < listed; ++t) {
+      const int v = list[t];
+      // Where a row is uncovered the next row mostly is too: it is fetched where this one
+      // is read.
+      prefetch_vector(d, fetch, st.ahead[j], v);
+      const auto before = hn::MaskFromVec(hn::Load(d, covered + v * lanes));
+      const V s = fetch(d, st.srow[j], v);
+      const auto mine =
+          opaque ? hn::Not(before) : hn::AndNot(before, hn::Ne(hn::And(s, colour), key));
+      std::uint32_t* HWY_RESTRICT o = out + v * lanes;
+      hn::StoreU(hn::IfThenElse(mine, s, hn::LoadU(d, o)), d, o);
+      const auto now = hn::Or(before, mine);
+      hn::Store(hn::VecFromMask(d, now), d, covered + v * lanes);
+      list[next] = v;
+      next += hn::AllTrue(d, now) ? 0 : 1;
+    }
+    listed = next;
+  }
+}
+
+// The top of plans [from, to) that draw on this row, as far down as each is keyed or an
+// opaque copy with the same columns as the topmost: its plans top down in `st`. Returns
+// the index of its lowest plan, or `to` when fewer than two would be in it.
+HWY_INLINE std::size_t find_stack(const Plan* plans, std::size_t from, std::size_t to,
+                                  Stack& st) {
+  st = Stack{};
+  const Plan* top = nullptr;
+  std::size_t at = to;
+  for (std::size_t k = to; k-- > from;) {
+    const Plan& q = plans[k];
+    if (q.srow == nullptr) continue;
+    if (!stacks(*q.s) || st.count == kMaxStack || (top != nullptr && !same_columns(*top, q)))
+      break;
+    if (top == nullptr) top = &q;
+    st.add(q);
+    at = k;
+  }
+  if (st.count < 2) return to;
+  return at;
+}
+
+// Draws stack `st` into `row` with plan p's columns (those of its plans, or for a source
+// line its contiguous columns); `work` has room for p.n pixels and as many indices, on a
+// cache line.
+template <class Under>
+HWY_INLINE void draw_stack(const Plan& p, const Stack& st, std::uint32_t* row,
+                           const Under& under, std::uint32_t* work) {
+  const D d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  std::uint32_t* HWY_RESTRICT out = row + p.x0;
+  std::int32_t* list = reinterpret_cast<std::int32_t*>(work + whole_lines(std::size_t(p.n)));
+  const int vectors = p.contiguous ? p.n / lanes : p.groups;
+  if (p.contiguous) {
+    stack_vectors(st, out, vectors, RunFetch{p.first_col}, under, work, list);
+  } else {
+    stack_vectors(st, out, vectors, GroupFetch{&p}, under, work, list);
+  }
+  const int done = vectors * lanes;
+  stack_pixels(st, out + done, p.contiguous ? nullptr : p.cols + done, p.first_col + done,
+               p.n - done, under);
+}
+#else
+// The one-lane tier draws plan by plan.
+HWY_INLINE std::size_t find_stack(const Plan*, std::size_t, std::size_t to, Stack&) {
+  return to;
+}
+template <class Under>
+HWY_INLINE void draw_stack(const Plan&, const Stack&, std::uint32_t*, const Under&,
+                           std::uint32_t*) {}
+#endif
+
+// A job's rows [top, bottom) cut into bands that threads draw apart: each thread draws
+// with its own copy of the plans (their row state) and its own lines, in slot `worker`.
+struct Bands {
+  const Job* job = nullptr;
+  const Plan* plans = nullptr;
+  std::size_t count = 0;
+  int top = 0, bottom = 0, bands = 1;
+  Plan* worker_plans = nullptr;      // count per worker
+  std::uint32_t* lines = nullptr;    // line_stride per worker
+  std::size_t line_stride = 0;
+  std::uint32_t* source_lines = nullptr;  // source_stride per worker
+  std::size_t source_stride = 0;
+  std::uint32_t* out_lines = nullptr;     // out_stride per worker, when streaming
+  std::size_t out_stride = 0;
+  std::uint32_t* stack_work = nullptr;    // stack_stride per worker
+  std::size_t stack_stride = 0;
+};
+
+// Draws destination rows [top, bottom) of the job with `plans`, whose row state is set
+// here, so that any band of rows comes out as it does within the whole job. With an
+// `out_line` (job.right pixels), a row that does not show what the destination held is
+// drawn there, in cache, and streamed to the destination (the caller fences the stores).
+void draw_rows(const Job& job, Plan* plans, std::size_t count, int top, int bottom,
+               std::uint32_t* source_line, std::uint32_t* out_line, std::uint32_t* stack_work) {
+  for (std::size_t k = 0; k < count; ++k) {
+    Plan& p = plans[k];
+    const Stretch& s = *p.s;
+    p.rows = Stepper(std::max(top, p.y0) - s.dy, s.sh, s.dh);
+    p.srow = nullptr;
+    p.prev_srow = nullptr;
+    p.line_source = nullptr;
+  }
+  Plan* const end_plans = plans + count;
+  const int width = job.right - job.left;
+  for (int y = top; y < bottom; ++y) {
+    std::uint32_t* const dst_row = job.dst + std::ptrdiff_t(y) * job.dst_stride;
+    std::uint32_t* row = dst_row;
+    for (Plan* pp = plans; pp != end_plans; ++pp) {
+      Plan& p = *pp;
+      p.srow = nullptr;
+      if (y < p.y0 || y >= p.y1) continue;
+      const Stretch& s = *p.s;
+      const std::int64_t sy = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
+      p.rows.advance();
+      if (sy < 0 || sy >= s.src_height) continue;
+      p.srow = s.src + sy * s.src_stride;
+      // The source row read next: that of the next destination row, or, where that
+      // samples this one again (zoomed in), the one after it.
+      std::int64_t next = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
+      if (next == sy) next += s.mirror_y ? -1 : 1;
+      p.ahead = y + 1 < p.y1 && next >= 0 && next < s.src_height ? s.src + next * s.src_stride
+                                                                : p.srow;
+    }
+    // The last opaque copy over the whole writable width that draws on this row hides the
+    // fill and the stretches before it.
+    std::size_t first = 0;
+    bool pending_fill = job.fill;
+    bool covered = false;
+    for (std::size_t i = count; i-- > 0;) {
+      const Plan& p = plans[i];
+      if (p.covers_width && p.srow != nullptr) {
+        first = i;
+        pending_fill = false;
+        covered = true;
+        break;
+      }
+    }
+    // A row whose every plan samples the source row it sampled on the row before, over a
+    // fill or an opaque copy across the width (so that what the row held does not show),
+    // comes out as that row did.
+    bool repeats = y > top && (job.fill || covered);
+    for (Plan* pp = plans; pp != end_plans; ++pp) {
+      repeats = repeats && pp->srow == pp->prev_srow;
+      pp->prev_srow = pp->srow;
+    }
+    // Streamed rows are drawn in the out line, which then still holds the row drawn
+    // before (a repeated row's previous row was drawn the same way).
+    const bool streamed = out_line != nullptr && (job.fill || covered);
+    if (repeats) {
+      if (streamed) {
+        stream_row(dst_row + job.left, out_line + job.left, width);
+      } else {
+        const std::uint32_t* above = row - job.dst_stride;
+        std::memcpy(row + job.left, above + job.left, std::size_t(width) * sizeof(std::uint32_t));
+      }
+      continue;
+    }
+    if (streamed) row = out_line;
+    std::size_t i = first;
+    while (i < count && plans[i].srow == nullptr) ++i;
+    if (i < count && (pending_fill || plans[i].covers_width)) {
+      // Plans from here on that share the first one's column map, over nothing but the
+      // fill: where the map zooms in (by 8/7 or more) they are drawn once per source
+      // column, into the source line, which is then stretched into the row.
+      const Plan& head = plans[i];
+      std::size_t end = i;
+      int drawn = 0;
+      while (end < count && (plans[end].srow == nullptr || plans[end].map == head.map)) {
+        drawn += plans[end].srow != nullptr;
+        ++end;
+      }
+      const int span = head.contiguous ? 0 : head.highest_col - head.lowest_col + 1;
+      // Near 1:1 the plans' runs are drawn like copies already: the source line would
+      // only add a pass.
+      const bool zooms_in = std::int64_t(span) * 8 <= std::int64_t(head.n) * 7;
+      if (drawn >= 2 && !head.contiguous && zooms_in) {
+        std::uint32_t* line = source_line;
+        bool over_fill = pending_fill;
+        Plan q;
+        q.x0 = head.lowest_col;
+        q.n = span;
+        q.contiguous = true;
+        q.first_col = head.lowest_col;
+        Stack st;
+        const std::size_t stack_at = find_stack(plans, i, end, st);
+        for (std::size_t k = i; k < stack_at; ++k) {
+          Plan& p = plans[k];
+          if (p.srow == nullptr) continue;
+          q.s = p.s;
+          if (over_fill) {
+            draw_plan(q, line, p.srow, p.ahead, OverFill{job.fill_pixel});
+            over_fill = false;
+          } else {
+            draw_plan(q, line, p.srow, p.ahead, InPlace{});
+          }
+        }
+        if (stack_at < end) {
+          if (over_fill) {
+            draw_stack(q, st, line, OverFill{job.fill_pixel}, stack_work);
+          } else {
+            draw_stack(q, st, line, InPlace{}, stack_work);
+          }
+        }
+#if HWY_TARGET == HWY_SCALAR
+        Plan stretch_out = head;
+        stretch_out.line_source = nullptr;
+        draw_segment(stretch_out, row, line, line, CopyOp{}, InPlace{});
+#else
+        stretch_line(head, row, line);
+#endif
+        // The one-lane tier gathered into the head's line: it no longer holds its row.
+        plans[i].line_source = nullptr;
+        if (pending_fill) {
+          fill_row(row + job.left, head.x0 - job.left, job.fill_pixel);
+          fill_row(row + head.x0 + head.n, job.right - (head.x0 + head.n), job.fill_pixel);
+          pending_fill = false;
+        }
+        i = end;
+      }
+    }
+    Stack st;
+    const std::size_t stack_at = find_stack(plans, i, count, st);
+    for (; i < stack_at; ++i) {
+      Plan& p = plans[i];
+      const std::uint32_t* srow = p.srow;
+      if (srow == nullptr) continue;
+      // The source row that this stretch reads next, fetched while this one is drawn.
+      const std::uint32_t* ahead = p.ahead;
+      if (pending_fill) {
+        // The first stretch on the row draws over the fill colour; the fill itself covers
+        // only the columns beside it.
+        fill_row(row + job.left, p.x0 - job.left, job.fill_pixel);
+        fill_row(row + p.x0 + p.n, job.right - (p.x0 + p.n), job.fill_pixel);
+        draw_plan(p, row, srow, ahead, OverFill{job.fill_pixel});
+        pending_fill = false;
+      } else {
+        draw_plan(p, row, srow, ahead, InPlace{});
+      }
+    }
+    if (stack_at < count) {
+      const Plan& p = plans[stack_at];
+      if (pending_fill) {
+        fill_row(row + job.left, p.x0 - job.left, job.fill_pixel);
+        fill_row(row + p.x0 + p.n, job.right - (p.x0 + p.n), job.fill_pixel);
+        draw_stack(p, st, row, OverFill{job.fill_pixel}, stack_work);
+        pending_fill = false;
+      } else {
+        draw_stack(p, st, row, InPlace{}, stack_work);
+      }
+    }
+    if (pending_fill) fill_row(row + job.left, job.right - job.left, job.fill_pixel);
+    if (streamed) stream_row(dst_row + job.left, out_line + job.left, width);
+  }
+}
+
+void DrawBand(void* context, int band, int worker) {
+  const Bands& b = *static_cast<const Bands*>(context);
+  const std::int64_t rows = b.bottom - b.top;
+  const int top = b.top + int(rows * band / b.bands);
+  const int bottom = b.top + int(rows * (band + 1) / b.bands);
+  if (top >= bottom) return;
+  Plan* plans = b.worker_plans + std::size_t(worker) * b.count;
+  std::uint32_t* lines = b.lines + std::size_t(worker) * b.line_stride;
+  for (std::size_t k = 0; k < b.count; ++k) {
+    plans[k] = b.plans[k];
+    if (!plans[k].contiguous) plans[k].line = lines + plans[k].line_at;
+  }
+  std::uint32_t* out_line =
+      b.out_lines != nullptr ? b.out_lines + std::size_t(worker) * b.out_stride : nullptr;
+  draw_rows(*b.job, plans, b.count, top, bottom,
+            b.source_lines + std::size_t(worker) * b.source_stride, out_line,
+            b.stack_work + std::size_t(worker) * b.stack_stride);
+  if (out_line != nullptr) hwy::FlushStream();
+}
+
+
+void RunJob(const Job& job, BandPool* pool, std::int64_t banded_pixels,
+            std::int64_t streamed_pixels) {
   if (job.left >= job.right || job.top >= job.bottom) return;
   Scratch& sc = scratch();
   sc.ints.clear();
@@ -657,10 +1195,6 @@ void RunJob(const Job& job) {
     p.line_at = line_total;
     if (HWY_TARGET == HWY_SCALAR && !p.direct_runs) line_total += std::size_t(p.n);
   }
-  if (sc.lines.size() < line_total) sc.lines.resize(line_total);
-  for (Plan& p : sc.plans) {
-    if (!p.contiguous) p.line = sc.lines.data() + p.line_at;
-  }
   // Plans whose columns sample the same source columns: same destination and source
   // columns, mirroring and source width give the same column map.
   std::size_t source_width = 0;
@@ -681,7 +1215,6 @@ void RunJob(const Job& job) {
       }
     }
   }
-  if (sc.source_line.size() < source_width) sc.source_line.resize(source_width);
 
   int top = job.top, bottom = job.bottom;
   if (!job.fill) {
@@ -694,120 +1227,51 @@ void RunJob(const Job& job) {
     }
     bottom = lowest;
   }
-  const std::size_t count = sc.plans.size();
-  for (int y = top; y < bottom; ++y) {
-    std::uint32_t* row = job.dst + std::ptrdiff_t(y) * job.dst_stride;
-    for (Plan& p : sc.plans) {
-      p.srow = nullptr;
-      if (y < p.y0 || y >= p.y1) continue;
-      const Stretch& s = *p.s;
-      const std::int64_t sy = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
-      p.rows.advance();
-      if (sy >= 0 && sy < s.src_height) p.srow = s.src + sy * s.src_stride;
-    }
-    // The last opaque copy over the whole writable width that draws on this row hides the
-    // fill and the stretches before it.
-    std::size_t first = 0;
-    bool pending_fill = job.fill;
-    bool covered = false;
-    for (std::size_t i = count; i-- > 0;) {
-      const Plan& p = sc.plans[i];
-      if (p.covers_width && p.srow != nullptr) {
-        first = i;
-        pending_fill = false;
-        covered = true;
-        break;
-      }
-    }
-    // A row whose every plan samples the source row it sampled on the row before, over a
-    // fill or an opaque copy across the width (so that what the row held does not show),
-    // comes out as that row did.
-    bool repeats = y > top && (job.fill || covered);
-    for (Plan& p : sc.plans) {
-      repeats = repeats && p.srow == p.prev_srow;
-      p.prev_srow = p.srow;
-    }
-    if (repeats) {
-      const std::uint32_t* above = row - job.dst_stride;
-      std::memcpy(row + job.left, above + job.left,
-                  std::size_t(job.right - job.left) * sizeof(std::uint32_t));
-      continue;
-    }
-    std::size_t i = first;
-    while (i < count && sc.plans[i].srow == nullptr) ++i;
-    if (i < count && (pending_fill || sc.plans[i].covers_width)) {
-      // Plans from here on that share the first one's column map, over nothing but the
-      // fill: where the map zooms in (by 8/7 or more) they are drawn once per source
-      // column, into the source line, which is then stretched into the row.
-      const Plan& head = sc.plans[i];
-      std::size_t end = i;
-      int drawn = 0;
-      while (end < count && (sc.plans[end].srow == nullptr || sc.plans[end].map == head.map)) {
-        drawn += sc.plans[end].srow != nullptr;
-        ++end;
-      }
-      const int span = head.contiguous ? 0 : head.highest_col - head.lowest_col + 1;
-      // Near 1:1 the plans' runs are drawn like copies already: the source line would
-      // only add a pass.
-      const bool zooms_in = std::int64_t(span) * 8 <= std::int64_t(head.n) * 7;
-      if (drawn >= 2 && !head.contiguous && zooms_in) {
-        std::uint32_t* line = sc.source_line.data();
-        bool over_fill = pending_fill;
-        for (std::size_t k = i; k < end; ++k) {
-          Plan& p = sc.plans[k];
-          if (p.srow == nullptr) continue;
-          const Stretch& s = *p.s;
-          const std::int64_t next = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
-          const std::uint32_t* ahead = y + 1 < p.y1 && next >= 0 && next < s.src_height
-                                           ? s.src + next * s.src_stride
-                                           : p.srow;
-          Plan q;
-          q.s = p.s;
-          q.x0 = head.lowest_col;
-          q.n = span;
-          q.contiguous = true;
-          q.first_col = head.lowest_col;
-          if (over_fill) {
-            draw_plan(q, line, p.srow, ahead, OverFill{job.fill_pixel});
-            over_fill = false;
-          } else {
-            draw_plan(q, line, p.srow, ahead, InPlace{});
-          }
-        }
-        Plan stretch_out = head;
-        stretch_out.line_source = nullptr;
-        draw_segment(stretch_out, row, line, line, CopyOp{}, InPlace{});
-        // The one-lane tier gathered into the head's line: it no longer holds its row.
-        sc.plans[i].line_source = nullptr;
-        if (pending_fill) {
-          fill_row(row + job.left, head.x0 - job.left, job.fill_pixel);
-          fill_row(row + head.x0 + head.n, job.right - (head.x0 + head.n), job.fill_pixel);
-          pending_fill = false;
-        }
-        i = end;
-      }
-    }
-    for (; i < count; ++i) {
-      Plan& p = sc.plans[i];
-      const std::uint32_t* srow = p.srow;
-      if (srow == nullptr) continue;
-      const Stretch& s = *p.s;
-      // The source row that this stretch reads next, fetched while this one is drawn.
-      const std::int64_t next = common::source_index(s.sy, s.sh, s.mirror_y, p.rows.q);
-      const std::uint32_t* ahead =
-          y + 1 < p.y1 && next >= 0 && next < s.src_height ? s.src + next * s.src_stride : srow;
-      if (pending_fill) {
-        // The first stretch on the row draws over the fill colour; the fill itself covers
-        // only the columns beside it.
-        fill_row(row + job.left, p.x0 - job.left, job.fill_pixel);
-        fill_row(row + p.x0 + p.n, job.right - (p.x0 + p.n), job.fill_pixel);
-        draw_plan(p, row, srow, ahead, OverFill{job.fill_pixel});
-        pending_fill = false;
-      } else {
-        draw_plan(p, row, srow, ahead, InPlace{});
-      }
-    }
-    if (pending_fill) fill_row(row + job.left, job.right - job.left, job.fill_pixel);
+  if (top >= bottom) return;
+
+  // Large jobs are drawn in bands on every thread of the pool; each band is as tall as
+  // the threads' count allows with a few bands each, so that a thread held up elsewhere
+  // leaves its share to the others.
+  const std::int64_t rows = bottom - top;
+  const std::int64_t pixels = rows * std::int64_t(job.right - job.left);
+  const int threads = pool != nullptr && pixels > banded_pixels ? pool->threads() : 1;
+  Bands b;
+  b.job = &job;
+  b.plans = sc.plans.data();
+  b.count = sc.plans.size();
+  b.top = top;
+  b.bottom = bottom;
+  b.bands = threads > 1 ? int(std::min<std::int64_t>(rows, 4 * threads)) : 1;
+  b.line_stride = whole_lines(line_total);
+  b.source_stride = whole_lines(source_width);
+  const std::size_t workers = std::size_t(threads);
+  if (sc.band_plans.size() < workers * b.count) sc.band_plans.resize(workers * b.count);
+  if (sc.lines.size() < workers * b.line_stride) sc.lines.resize(workers * b.line_stride);
+  // Lines drawn in cache start on a cache line, so that whole vectors of them are never
+  // split across two (16 pixels spare for that).
+  if (sc.source_line.size() < workers * b.source_stride + 16)
+    sc.source_line.resize(workers * b.source_stride + 16);
+  // A destination far larger than what stays in cache is written with streaming stores:
+  // its lines would be read from memory only to be overwritten, and leave the cache
+  // before anything reads them back.
+  const bool stream = pixels > streamed_pixels;
+  b.out_stride = stream ? whole_lines(std::size_t(job.right)) : 0;
+  if (stream && sc.out_lines.size() < workers * b.out_stride + 16)
+    sc.out_lines.resize(workers * b.out_stride + 16);
+  // Stacks of plans need a vector of coverage per vector and an index per vector.
+  b.stack_stride = 2 * whole_lines(std::max(std::size_t(job.right), source_width));
+  if (sc.stack_work.size() < workers * b.stack_stride + 16)
+    sc.stack_work.resize(workers * b.stack_stride + 16);
+  b.stack_work = on_cache_line(sc.stack_work.data());
+  b.worker_plans = sc.band_plans.data();
+  b.lines = sc.lines.data();
+  b.source_lines = on_cache_line(sc.source_line.data());
+  b.out_lines = stream ? on_cache_line(sc.out_lines.data()) : nullptr;
+  if (b.bands > 1) {
+    common::banded_jobs.fetch_add(1, std::memory_order_relaxed);
+    pool->run(b.bands, &DrawBand, &b);
+  } else {
+    DrawBand(&b, 0, 0);
   }
 }
 
@@ -819,6 +1283,9 @@ std::int64_t CurrentTier() { return HWY_TARGET; }
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include <memory>
+#include <mutex>
+
 namespace zorvek::blit {
 
 HWY_EXPORT(RunJob);
@@ -826,9 +1293,59 @@ HWY_EXPORT(CurrentTier);
 
 namespace {
 std::int64_t forced_tier = 0;
+int thread_setting = 0;
+std::int64_t banded_setting = kBandedPixels;
+std::int64_t streamed_setting = kStreamedPixels;
+
+// Made at the first large job, sized once; made again only when tests change the count.
+std::unique_ptr<BandPool>& pool_holder() {
+  static std::unique_ptr<BandPool> pool;
+  return pool;
 }
 
-void run(const Job& job) { HWY_DYNAMIC_DISPATCH(RunJob)(job); }
+std::mutex& pool_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+BandPool* band_pool() {
+  const std::lock_guard<std::mutex> hold(pool_lock());
+  std::unique_ptr<BandPool>& pool = pool_holder();
+  if (!pool) pool = std::make_unique<BandPool>(thread_count());
+  return pool.get();
+}
+}  // namespace
+
+void run(const Job& job) {
+  const std::int64_t pixels =
+      std::int64_t(job.right - job.left) * std::int64_t(job.bottom - job.top);
+  BandPool* pool = pixels > banded_setting && thread_count() > 1 ? band_pool() : nullptr;
+  HWY_DYNAMIC_DISPATCH(RunJob)(job, pool, banded_setting, streamed_setting);
+}
+
+void run_on_this_thread(const Job& job) { HWY_DYNAMIC_DISPATCH(RunJob)(job, nullptr, 0, streamed_setting); }
+
+int thread_count() {
+  static const int processors = BandPool::processor_count();
+  return thread_setting > 0 ? thread_setting : processors;
+}
+
+void set_thread_count(int threads) {
+  const std::lock_guard<std::mutex> hold(pool_lock());
+  thread_setting = std::max(0, threads);
+  std::unique_ptr<BandPool>& pool = pool_holder();
+  if (pool && pool->threads() != thread_count()) pool.reset();
+}
+
+void set_banded_pixels(std::int64_t pixels) {
+  banded_setting = pixels < 0 ? kBandedPixels : pixels;
+}
+
+std::uint64_t banded_jobs() { return common::banded_jobs.load(std::memory_order_relaxed); }
+
+void set_streamed_pixels(std::int64_t pixels) {
+  streamed_setting = pixels < 0 ? kStreamedPixels : pixels;
+}
 
 std::vector<std::int64_t> available_tiers() {
   hwy::SetSupportedTargetsForTest(0);

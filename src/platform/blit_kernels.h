@@ -73,8 +73,31 @@ Job job_for(QImage& dst, const QRect& writable);
 // `image` when its pixels are 32-bit words, else a 32-bit copy of it kept in `held`.
 const QImage& pixels_of(const QImage& image, QImage& held);
 
-// Draws the job with the current tier.
+// Draws the job with the current tier. A job that writes more than kBandedPixels is cut
+// into bands of rows drawn on every thread of a pool made once (the calling thread among
+// them) and returns when all are drawn; smaller ones are drawn on the calling thread.
+// Either way the pixels come out the same. The job's sources are only read and each
+// thread writes rows of its own, so callers announce their write once, beforehand.
 void run(const Job& job);
+// The same, on the calling thread alone whatever its size (a reference for benchmarks).
+void run_on_this_thread(const Job& job);
+
+inline constexpr std::int64_t kBandedPixels = std::int64_t(1) << 18;
+// Threads that draw a large job, the calling one included: the processors this process
+// may run on, unless set.
+int thread_count();
+// Sets the number of threads for later jobs (tests, benchmarks); 0 goes back to the
+// processor count. Not while a job runs.
+void set_thread_count(int threads);
+// Tests: jobs of more than `pixels` pixels are banded (kBandedPixels when negative).
+void set_banded_pixels(std::int64_t pixels);
+// Tests: how many jobs have been drawn in bands on the pool so far.
+std::uint64_t banded_jobs();
+// Jobs writing more pixels than this (16 MiB, half of a large last-level cache) draw each
+// row in cache and stream it to the destination with stores that bypass the caches.
+inline constexpr std::int64_t kStreamedPixels = std::int64_t(1) << 22;
+// Tests: jobs of more than `pixels` pixels are streamed (kStreamedPixels when negative).
+void set_streamed_pixels(std::int64_t pixels);
 
 // Tiers compiled into the kernels that this CPU can run, best first (Highway target bits).
 std::vector<std::int64_t> available_tiers();

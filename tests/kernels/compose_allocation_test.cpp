@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/blit_kernels.h"
 #include "model/compositor.h"
 #include "model/layer_stack.h"
 
@@ -52,6 +53,30 @@ TEST(ComposeAllocation, SteadyStateComposeAllocatesNothing) {
   counting = false;
   EXPECT_EQ(allocations.load(), 0);
   EXPECT_EQ(stack.canvas.image().constBits(), canvas_pixels);  // drawn in place
+}
+
+// Large composes are drawn in bands on the pool's threads, whose scratch lives with the
+// caller's: they allocate nothing either, whichever thread draws which band.
+TEST(ComposeAllocation, BandedComposeAllocatesNothingOnAnyThread) {
+  blit::set_thread_count(4);
+  LayerStack stack;
+  stack.canvas.set_outer_size(QSize(900, 400));
+  for (int k = 1; k <= LayerStack::kSlots; ++k) {
+    LayerSlot& slot = stack.slot(k);
+    // Slots 2 and 3 share a column map that zooms in, so the source lines are used.
+    slot.bitmap.set_outer_size(k == 2 || k == 3 ? QSize(454, 204) : QSize(700 + k, 380));
+    slot.frame = {k == 5 ? -10.5f : 0, 0, 900, 400};
+    slot.preview = 1;
+    slot.transparent = k % 2;
+    slot.opacity = 50 * k;
+  }
+  for (int i = 0; i < 3; ++i) compose_canvas(stack);
+  allocations = 0;
+  counting = true;
+  for (int i = 0; i < 20; ++i) compose_canvas(stack);
+  counting = false;
+  blit::set_thread_count(0);
+  EXPECT_EQ(allocations.load(), 0);
 }
 
 }  // namespace

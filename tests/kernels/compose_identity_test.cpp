@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -221,7 +222,12 @@ std::string first_difference(const QImage& got, const QImage& want, const QRect&
 
 class EveryTier : public ::testing::Test {
  protected:
-  void TearDown() override { blit::force_tier(0); }
+  void TearDown() override {
+    blit::force_tier(0);
+    blit::set_thread_count(0);
+    blit::set_banded_pixels(-1);
+    blit::set_streamed_pixels(-1);
+  }
 };
 
 TEST_F(EveryTier, MoreThanTheBaselineIsCheckedWhereTheCpuHasIt) {
@@ -401,6 +407,173 @@ TEST_F(EveryTier, SlotsSharingAFrameAtEveryScaleMatchTheReference) {
         ASSERT_EQ(first_difference(stack.canvas.image(), want, clip), "")
             << "clipped, bitmap " << c.bitmap_width << "x" << c.bitmap_height << " variant "
             << variant;
+      }
+    }
+  }
+}
+
+// Keyed slots (and opaque copies) sharing a frame and a bitmap size are drawn top down,
+// reading a slot's pixels only where those above it leave some uncovered: keys in whole
+// vectors and alone, a different key per slot, an opaque copy in the stack, a blended
+// slot under it, at 1:1, nearly 1:1 and scaled, partly outside the canvas.
+TEST_F(EveryTier, KeyedSlotsCoveringOneAnotherMatchTheReference) {
+  struct Case {
+    int bitmap_width, bitmap_height;
+    Frame frame;
+  };
+  const Case cases[] = {
+      {200, 24, {0, 0, 202, 26}},      // 1:1
+      {196, 22, {0, 0, 202, 26}},      // nearly 1:1: runs broken by a repeated column
+      {100, 12, {0, 0, 202, 26}},      // x 2
+      {146, 18, {0, 0, 202, 26}},      // x 1.37
+      {404, 52, {0, 0, 202, 26}},      // x 0.5
+      {200, 24, {-13.5f, -3, 202, 26}},  // 1:1, partly outside, fill beside it
+      {77, 9, {20, 4, 150, 17}},       // x 1.95 inside the canvas
+  };
+  for (std::int64_t tier : blit::available_tiers()) {
+    blit::force_tier(tier);
+    SCOPED_TRACE(blit::tier_name());
+    std::mt19937 rng(8);
+    for (const Case& c : cases) {
+      for (int variant = 0; variant < 8; ++variant) {
+        const bool opaque_middle = variant & 1, blended_under = variant & 2,
+                   background = variant & 4;
+        LayerStack stack;
+        stack.canvas.set_outer_size(QSize(202, 26));
+        if (background) {
+          QImage bg(50, 9, QImage::Format_RGB32);
+          paint_random(bg, rng, {0x123456, 0x654321});
+          stack.background = bg;
+        }
+        for (int k = 1; k <= LayerStack::kSlots; ++k) {
+          LayerSlot& slot = stack.slot(k);
+          slot.bitmap.set_outer_size(QSize(c.bitmap_width + 4, c.bitmap_height + 4));
+          const QRgb key = k == 4 ? 0x102030 : 0xFFFFFF;
+          // Runs of 1 to 40 pixels, a third of them the key, the rest colours.
+          QImage& image = slot.bitmap.image_for_write();
+          for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width();) {
+              const int run = 1 + int(rng() % 40);
+              const QRgb colour = rng() % 3 == 0 ? key : QRgb(rng() & 0xFFFFFF);
+              for (int i = 0; i < run && x < image.width(); ++i, ++x)
+                image.setPixel(x, y, 0xFF000000u | colour);
+            }
+          }
+          slot.frame = c.frame;
+          slot.preview = 1;
+          slot.transparent = 1;
+          slot.key = from_qrgb(0xFF000000u | key);
+          slot.opacity = 77;
+          if (k == 3 && opaque_middle) {
+            slot.transparent = 0;
+            slot.opacity = 255;
+          }
+          if (k == 1 && blended_under) {
+            slot.transparent = 0;
+            slot.opacity = 140;
+          }
+        }
+        compose_canvas(stack);
+        const QImage want =
+            reference_compose(stack, stack.canvas.image().rect(), stack.canvas.image());
+        ASSERT_EQ(first_difference(stack.canvas.image(), want, stack.canvas.image().rect()),
+                  "")
+            << "bitmap " << c.bitmap_width << "x" << c.bitmap_height << " variant " << variant
+            << "\n"
+            << describe(stack);
+      }
+    }
+  }
+}
+
+// Every compose cut into bands of rows (one row each at most, on small canvases), on
+// pools of 1, 2, 3 and 8 threads, its rows written in place or drawn aside and streamed
+// out: the bands' seams must not show.
+TEST_F(EveryTier, BandsOnAnyNumberOfThreadsMatchTheReference) {
+  blit::set_banded_pixels(0);
+  for (std::int64_t tier : blit::available_tiers()) {
+    blit::force_tier(tier);
+    SCOPED_TRACE(blit::tier_name());
+    for (int threads : {1, 2, 3, 8}) {
+      for (bool streamed : {false, true}) {
+        blit::set_thread_count(threads);
+        blit::set_streamed_pixels(streamed ? 0 : -1);
+        SCOPED_TRACE(threads);
+        SCOPED_TRACE(streamed ? "streamed" : "in place");
+        std::mt19937 rng(4242);
+        for (int scene = 0; scene < 150; ++scene) {
+          LayerStack stack;
+          random_scene(stack, rng);
+          compose_canvas(stack);
+          const QImage want = reference_compose(stack, stack.canvas.image().rect(),
+                                                stack.canvas.image());
+          ASSERT_EQ(first_difference(stack.canvas.image(), want, stack.canvas.image().rect()),
+                    "")
+              << "scene " << scene << "\n"
+              << describe(stack);
+        }
+      }
+    }
+  }
+}
+
+// A canvas above the banding size with the default threshold: slots at display scales 1,
+// 2, 1.37 and 0.5 (sharing a frame, so drawn in source columns and with repeated rows)
+// and one partly outside, over a background, keyed and blended, clipped and not. Every
+// thread count gives the reference's pixels.
+TEST_F(EveryTier, LargeComposeIsTheSameOnEveryNumberOfThreads) {
+  constexpr int kWidth = 722, kHeight = 402;  // outer; drawing area 720 x 400
+  ASSERT_GT(std::int64_t(kWidth - 2) * (kHeight - 2), blit::kBandedPixels);
+  const std::vector<QRgb> palette = {0xFFFFFF, 0x102030, 0xA0B0C0, 0x00FF00, 0x000000};
+  std::mt19937 rng(99);
+  struct Scene {
+    LayerStack stack;
+    QImage want;
+  };
+  std::vector<std::unique_ptr<Scene>> scenes;
+  for (int keyed = 0; keyed < 2; ++keyed) {
+    auto scene = std::make_unique<Scene>();
+    LayerStack& stack = scene->stack;
+    stack.canvas.set_outer_size(QSize(kWidth, kHeight));
+    QImage bg(300, 170, QImage::Format_RGB32);
+    paint_random(bg, rng, palette);
+    stack.background = bg;
+    const QSize bitmaps[] = {{722, 402}, {365, 205}, {530, 296}, {1444, 804}, {200, 90}};
+    for (int k = 1; k <= LayerStack::kSlots; ++k) {
+      LayerSlot& slot = stack.slot(k);
+      slot.bitmap.set_outer_size(bitmaps[k - 1] + QSize(4, 4));
+      paint_random(slot.bitmap.image_for_write(), rng, palette);
+      slot.frame = k == 5 ? Frame{-40.5f, 150, 500, 300}
+                          : Frame{0, 0, float(kWidth), float(kHeight)};
+      slot.preview = 1;
+      slot.transparent = keyed && k != 2 ? 1 : 0;
+      slot.key = kCaptionText;
+      slot.opacity = k == 1 ? 255 : 50 * k;
+    }
+    scene->want = reference_compose(stack, stack.canvas.image().rect(), stack.canvas.image());
+    scenes.push_back(std::move(scene));
+  }
+  const QRect clip(37, 3, 680, 396);  // above the banding size too
+  ASSERT_GT(std::int64_t(clip.width()) * clip.height(), blit::kBandedPixels);
+  for (std::int64_t tier : blit::available_tiers()) {
+    blit::force_tier(tier);
+    SCOPED_TRACE(blit::tier_name());
+    for (int threads : {1, 2, 3, 8}) {
+      blit::set_thread_count(threads);
+      for (auto& scene : scenes) {
+        LayerStack& stack = scene->stack;
+        stack.canvas.image_for_write().fill(0xFF334455u);
+        compose_canvas(stack);
+        ASSERT_EQ(first_difference(stack.canvas.image(), scene->want,
+                                   stack.canvas.image().rect()),
+                  "")
+            << threads << " threads\n"
+            << describe(stack);
+        stack.canvas.image_for_write().fill(0xFF334455u);
+        compose_canvas(stack, clip);
+        ASSERT_EQ(first_difference(stack.canvas.image(), scene->want, clip), "")
+            << threads << " threads, clipped";
+        ASSERT_EQ(stack.canvas.image().pixel(36, 11), 0xFF334455u);
       }
     }
   }
