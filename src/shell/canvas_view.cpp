@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -349,26 +350,6 @@ QImage& CanvasView::patch(QSize size) {
   return image;
 }
 
-void CanvasView::paint_one_to_one(QPainter& p, const QRegion& picture, const OverlayBounds& bounds) {
-  // Only the exposed parts of the overlays are copied and inverted; the canvas image
-  // itself, which is what gets saved, is never drawn into. Each exposed piece is drawn
-  // once: plainly, or from its inverted copy.
-  const QPoint origin = viewport_.topLeft() - map_.scroll();
-  const QImage& image = surface()->image();
-  const QRegion overlays =
-      shape_region_.united(line_region_).united(brush_region_) & picture.translated(-origin);
-  const QRegion plain = overlays.isEmpty() ? picture : picture - overlays.translated(origin);
-  for (const QRect& r : plain) p.drawImage(r.topLeft(), image, r.translated(-origin));
-  for (const QRect& r : overlays) {
-    QImage& copy = patch(r.size());
-    for (int y = 0; y < r.height(); ++y)
-      std::copy_n(reinterpret_cast<const QRgb*>(image.constScanLine(r.top() + y)) + r.left(),
-                  r.width(), reinterpret_cast<QRgb*>(copy.scanLine(y)));
-    invert_overlays(copy, r.topLeft(), bounds);
-    p.drawImage(r.topLeft() + origin, copy);
-  }
-}
-
 namespace {
 
 // The image a raster paint goes straight into and where widget pixel (0, 0) lies in it,
@@ -391,6 +372,44 @@ QImage* direct_target(QPainter& p, QPoint& offset) {
 }
 
 }  // namespace
+
+void CanvasView::paint_one_to_one(QPainter& p, const QRegion& picture, const OverlayBounds& bounds) {
+  // Only the exposed parts of the overlays are copied and inverted; the canvas image
+  // itself, which is what gets saved, is never drawn into. Each exposed piece is drawn
+  // once: plainly, or from its inverted copy.
+  const QPoint origin = viewport_.topLeft() - map_.scroll();
+  const QImage& image = surface()->image();
+  const QRegion overlays =
+      shape_region_.united(line_region_).united(brush_region_) & picture.translated(-origin);
+  const QRegion plain = overlays.isEmpty() ? picture : picture - overlays.translated(origin);
+  // Rows copied straight into the window's image where the painter allows it: the raster
+  // engine would hand a large picture to a pool of threads whose waking costs more than
+  // the copy.
+  QPoint offset;
+  QImage* target = direct_target(p, offset);
+  for (const QRect& r : plain) {
+    const QRect d = r.translated(offset);
+    const QRect from = r.translated(-origin);
+    if (target && target->rect().contains(d) && image.rect().contains(from) &&
+        image.format() == QImage::Format_RGB32) {
+      const std::size_t row = std::size_t(d.width()) * 4;
+      for (int y = 0; y < d.height(); ++y)
+        std::memcpy(target->scanLine(d.top() + y) + std::size_t(d.left()) * 4,
+                    image.constScanLine(from.top() + y) + std::size_t(from.left()) * 4, row);
+    } else {
+      p.drawImage(r.topLeft(), image, from);
+    }
+  }
+  for (const QRect& r : overlays) {
+    QImage& copy = patch(r.size());
+    for (int y = 0; y < r.height(); ++y)
+      std::copy_n(reinterpret_cast<const QRgb*>(image.constScanLine(r.top() + y)) + r.left(),
+                  r.width(), reinterpret_cast<QRgb*>(copy.scanLine(y)));
+    invert_overlays(copy, r.topLeft(), bounds);
+    p.drawImage(r.topLeft() + origin, copy);
+  }
+}
+
 
 void CanvasView::paint_scaled(QPainter& p, const QRegion& picture, const OverlayBounds& bounds) {
   const bool below_one = map_.zoom().num < map_.zoom().den;
@@ -484,7 +503,9 @@ void CanvasView::refresh() {
   }
   if (resized || surface()->generation() != seen_generation_) {
     reduced_valid_ = false;
-    pend(rect());
+    // A new picture of the same size changes only what the viewport shows, not the
+    // border or the scroll bars.
+    pend(resized ? QRegion(rect()) : QRegion(viewport_));
   }
   seen_generation_ = surface()->generation();
 }

@@ -289,7 +289,9 @@ TEST_F(CanvasViewTest, AnOverlayRepaintDoesNotHideUnrefreshedCanvasChanges) {
   view.shape1()->move_to(5, 5);
   view.repaint_pending();
   view.refresh();
-  EXPECT_EQ(view.pending_region(), QRegion(view.rect()));
+  // All the picture is shown again; the border and the scroll bars did not change.
+  EXPECT_EQ(view.pending_region(), QRegion(view.viewport_rect()));
+  EXPECT_EQ(view.viewport_rect(), view.rect().adjusted(1, 1, -1, -1));
 }
 
 TEST_F(CanvasViewTest, RepaintingWhatChangedShowsExactlyTheCurrentOverlays) {
