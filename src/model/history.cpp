@@ -114,17 +114,6 @@ bool SurfaceRecord::same_as(const Surface& s) const {
   return same_pixels(image, s.image());
 }
 
-struct SlotSettings {
-  Frame frame;
-  Handle handle;
-  int preview = 0;
-  int transparent = 0;
-  Colour key = 0;
-  int opacity = 0;
-  Colour back_colour = 0;
-  bool operator==(const SlotSettings&) const = default;
-};
-
 struct Settings {
   std::array<SlotSettings, LayerStack::kSlots> layers{};
   Colour canvas_back = 0;
@@ -192,28 +181,15 @@ void set_held_image(LayerStack& stack, int which, const QImage& image) {
 
 Settings settings_of(const LayerStack& stack) {
   Settings s;
-  for (int k = 1; k <= LayerStack::kSlots; ++k) {
-    const LayerSlot& slot = stack.slot(k);
-    s.layers[std::size_t(k - 1)] = {slot.frame,   slot.handle,  slot.preview,
-                                   slot.transparent, slot.key, slot.opacity,
-                                   slot.bitmap.back_colour()};
-  }
+  for (int k = 1; k <= LayerStack::kSlots; ++k)
+    s.layers[std::size_t(k - 1)] = zorvek::settings_of(stack.slot(k));
   s.canvas_back = stack.canvas.back_colour();
   return s;
 }
 
 void apply_settings(LayerStack& stack, const Settings& s) {
-  for (int k = 1; k <= LayerStack::kSlots; ++k) {
-    LayerSlot& slot = stack.slot(k);
-    const SlotSettings& o = s.layers[std::size_t(k - 1)];
-    slot.frame = o.frame;
-    slot.handle = o.handle;
-    slot.preview = o.preview;
-    slot.transparent = o.transparent;
-    slot.key = o.key;
-    slot.opacity = o.opacity;
-    slot.bitmap.set_back_colour(o.back_colour);
-  }
+  for (int k = 1; k <= LayerStack::kSlots; ++k)
+    zorvek::apply_settings(stack.slot(k), s.layers[std::size_t(k - 1)]);
   stack.canvas.set_back_colour(s.canvas_back);
 }
 

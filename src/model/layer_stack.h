@@ -38,6 +38,22 @@ struct LayerSlot {
   int opacity = 255;   // 0..255
 };
 
+// What a layer holds beside its pixels and pictures: what the history and the recovery
+// record keep of each layer.
+struct SlotSettings {
+  Frame frame;
+  Handle handle;
+  int preview = 0;
+  int transparent = 0;
+  Colour key = 0;
+  int opacity = 0;
+  Colour back_colour = 0;  // the bitmap's
+  bool operator==(const SlotSettings&) const = default;
+};
+
+SlotSettings settings_of(const LayerSlot& slot);
+void apply_settings(LayerSlot& slot, const SlotSettings& s);
+
 struct LayerStack {
   static constexpr int kSlots = 5;
 

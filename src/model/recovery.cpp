@@ -308,12 +308,8 @@ RecoverySettings recovery_settings_of(const LayerStack& stack, int target) {
   s.canvas = stack.canvas.area();
   s.canvas_back = stack.canvas.back_colour();
   s.target = std::clamp(target, 0, LayerStack::kSlots - 1);
-  for (int k = 1; k <= LayerStack::kSlots; ++k) {
-    const LayerSlot& slot = stack.slot(k);
-    s.layers[std::size_t(k - 1)] = {slot.frame,       slot.handle, slot.preview,
-                                   slot.transparent, slot.key,    slot.opacity,
-                                   slot.bitmap.back_colour()};
-  }
+  for (int k = 1; k <= LayerStack::kSlots; ++k)
+    s.layers[std::size_t(k - 1)] = settings_of(stack.slot(k));
   return s;
 }
 
@@ -341,12 +337,7 @@ bool restore_recovered(LayerStack& stack, RecoveredPicture&& p) {
     else
       slot.bitmap.set_picture(p.pictures[i]);
     slot.source = std::move(p.sources[i]);
-    slot.frame = o.frame;
-    slot.handle = o.handle;
-    slot.preview = o.preview;
-    slot.transparent = o.transparent;
-    slot.key = o.key;
-    slot.opacity = o.opacity;
+    apply_settings(slot, o);
   }
   return true;
 }

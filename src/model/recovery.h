@@ -85,17 +85,8 @@ int tile_count(QSize size);
 QRect tile_rect(QSize size, std::uint32_t index);
 }  // namespace recovery_format
 
-// What a record holds besides the pixels.
-struct RecoverySlot {
-  Frame frame;
-  Handle handle;
-  int preview = 0;
-  int transparent = 0;
-  Colour key = 0;
-  int opacity = 0;
-  Colour back_colour = 0;
-  bool operator==(const RecoverySlot&) const = default;
-};
+// What a record holds of each layer besides its pixels.
+using RecoverySlot = SlotSettings;
 
 struct RecoverySettings {
   QSize canvas;  // the canvas's drawing area
