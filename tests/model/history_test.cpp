@@ -16,18 +16,12 @@
 #include "model/compositor.h"
 #include "model/picture_size.h"
 #include "platform/blit.h"
+#include "support/same_image.h"
 
 namespace zorvek {
 namespace {
 
-bool same_image(const QImage& a, const QImage& b) {
-  if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
-  if (a.size() != b.size() || a.format() != b.format()) return false;
-  const std::size_t row = std::size_t(a.width()) * std::size_t(a.depth() / 8);
-  for (int y = 0; y < a.height(); ++y)
-    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), row) != 0) return false;
-  return true;
-}
+using testing::same_image;
 
 // Everything the history gives back, copied.
 struct SlotShot {

@@ -21,21 +21,14 @@
 #include "platform/picture_file.h"
 #include "support/scripted_picture_wait.h"
 #include "support/layered_files.h"
+#include "support/same_image.h"
 #include "support/zip_files.h"
 
 namespace zorvek {
 namespace {
 
+using testing::same_image;
 using testing::ZipEntry;
-
-bool same_image(const QImage& a, const QImage& b) {
-  if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
-  if (a.size() != b.size() || a.format() != b.format()) return false;
-  const std::size_t row = std::size_t(a.width()) * std::size_t(a.depth() / 8);
-  for (int y = 0; y < a.height(); ++y)
-    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), row) != 0) return false;
-  return true;
-}
 
 // Every field of the picture, the first difference named.
 ::testing::AssertionResult same_picture(const LayerStack& a, const LayerStack& b) {

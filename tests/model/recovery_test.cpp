@@ -21,6 +21,7 @@
 #include "model/compositor.h"
 #include "model/recovery.h"
 #include "support/recovery_records.h"
+#include "support/same_image.h"
 
 namespace zorvek {
 namespace {
@@ -38,27 +39,20 @@ QImage noise(QSize size, QImage::Format format, unsigned seed) {
   return image;
 }
 
-bool same_bits(const QImage& a, const QImage& b) {
-  if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
-  if (a.size() != b.size() || a.format() != b.format()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), std::size_t(a.width()) * 4) != 0)
-      return false;
-  return true;
-}
+using testing::same_image;
 
 ::testing::AssertionResult holds(const std::optional<RecoveredPicture>& p, const LayerStack& s) {
   if (!p) return ::testing::AssertionFailure() << "the record gives back no picture";
   if (!p->settings.same_picture(recovery_settings_of(s, p->settings.target)))
     return ::testing::AssertionFailure() << "other settings";
-  if (!same_bits(p->background, s.background)) return ::testing::AssertionFailure() << "background";
+  if (!same_image(p->background, s.background)) return ::testing::AssertionFailure() << "background";
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     const std::size_t i = std::size_t(k - 1);
-    if (!same_bits(p->bitmaps[i], s.slot(k).bitmap.pixels()))
+    if (!same_image(p->bitmaps[i], s.slot(k).bitmap.pixels()))
       return ::testing::AssertionFailure() << "bitmap " << k;
-    if (!same_bits(p->sources[i], s.slot(k).source))
+    if (!same_image(p->sources[i], s.slot(k).source))
       return ::testing::AssertionFailure() << "source " << k;
-    if (!same_bits(p->pictures[i], s.slot(k).bitmap.picture()))
+    if (!same_image(p->pictures[i], s.slot(k).bitmap.picture()))
       return ::testing::AssertionFailure() << "bitmap picture " << k;
   }
   return ::testing::AssertionSuccess();
@@ -142,7 +136,7 @@ TEST(Recovery, ARecordGivesThePictureBackBitForBit) {
   ASSERT_TRUE(restore_recovered(other, std::move(*p)));
   compose_canvas(s);
   compose_canvas(other);
-  EXPECT_TRUE(same_bits(s.canvas.image(), other.canvas.image()));
+  EXPECT_TRUE(same_image(s.canvas.image(), other.canvas.image()));
   EXPECT_EQ(other.canvas.back_colour(), s.canvas.back_colour());
   EXPECT_TRUE(holds(keep.read(), other));
 }
@@ -178,7 +172,7 @@ TEST(Recovery, LaterWritesCarryWhatChangedAndTheRecordFollows) {
     std::optional<RecoveredPicture> p = keep.read();
     if (step == int(changes.size())) {
       ASSERT_TRUE(p);
-      EXPECT_TRUE(same_bits(p->sources[4], s.slot(5).source.convertToFormat(QImage::Format_RGB32)));
+      EXPECT_TRUE(same_image(p->sources[4], s.slot(5).source.convertToFormat(QImage::Format_RGB32)));
       s.slot(5).source = p->sources[4];
     }
     EXPECT_TRUE(holds(p, s));
@@ -270,7 +264,7 @@ TEST(Recovery, ALargeWriteGoesInBoundedBatchesAndCommitsOnlyWhenWhole) {
   // Half written, the record still holds the picture of the write before.
   std::optional<RecoveredPicture> now = keep.read();
   ASSERT_TRUE(now);
-  EXPECT_TRUE(same_bits(now->bitmaps[0], before->bitmaps[0]));
+  EXPECT_TRUE(same_image(now->bitmaps[0], before->bitmaps[0]));
   // A tile already sent is written again before the write ends, and the record has it.
   s.slot(1).bitmap.pset(QPointF(1, 1), 0x00123456);
   const int batches = keep.write(3);
@@ -305,7 +299,7 @@ TEST(Recovery, AWriteCutShortLeavesTheRecordAsOfTheWriteBefore) {
     f.close();
     std::optional<RecoveredPicture> p = read_record_file(path);
     ASSERT_TRUE(p);
-    EXPECT_TRUE(same_bits(p->bitmaps[1], first_bitmap));
+    EXPECT_TRUE(same_image(p->bitmaps[1], first_bitmap));
     EXPECT_EQ(p->settings.layers[1].opacity, 80);
   }
   // A byte flipped in the last write: its checksum fails, the write before holds.
@@ -318,7 +312,7 @@ TEST(Recovery, AWriteCutShortLeavesTheRecordAsOfTheWriteBefore) {
   f.close();
   std::optional<RecoveredPicture> p = read_record_file(path);
   ASSERT_TRUE(p);
-  EXPECT_TRUE(same_bits(p->bitmaps[1], first_bitmap));
+  EXPECT_TRUE(same_image(p->bitmaps[1], first_bitmap));
 }
 
 TEST(Recovery, HostileRecordsAreRefused) {
@@ -627,7 +621,7 @@ TEST(Recovery, AFailedWriteIsReportedAndTheNextWriteIsWhole) {
   // The record as it was still gives its picture back.
   std::optional<RecoveredPicture> now = keep.read();
   ASSERT_TRUE(now && before);
-  EXPECT_TRUE(same_bits(now->bitmaps[0], before->bitmaps[0]));
+  EXPECT_TRUE(same_image(now->bitmaps[0], before->bitmaps[0]));
   // Nothing is written until the writer is reset; then the whole picture goes anew.
   s.slot(2).opacity = 9;
   keep.write();

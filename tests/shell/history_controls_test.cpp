@@ -331,7 +331,7 @@ TEST_F(HistoryControlsTest, CancelAndEscapeGiveThePictureBack) {
     EXPECT_FALSE(ws.new_picture().loaded());
     EXPECT_TRUE(ws.canvas().visible());
     EXPECT_TRUE(same_snapshot(one, snapshot()));
-    EXPECT_TRUE(testing::same_pixels(ws.stack().canvas.image(), shown));
+    EXPECT_TRUE(testing::same_image(ws.stack().canvas.image(), shown));
     EXPECT_TRUE(canvas_is_full_compose(ws));
     EXPECT_EQ(history().undo_count(), undos);
     EXPECT_EQ(redo_count(), redos);

@@ -19,17 +19,9 @@
 #include "platform/blit.h"
 #include "shell/canvas_window.h"
 #include "shell/workspace.h"
+#include "support/same_image.h"
 
 namespace zorvek::testing {
-
-inline bool same_pixels(const QImage& a, const QImage& b) {
-  if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
-  if (a.size() != b.size() || a.format() != b.format()) return false;
-  const std::size_t row = std::size_t(a.width()) * std::size_t(a.depth() / 8);
-  for (int y = 0; y < a.height(); ++y)
-    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), row) != 0) return false;
-  return true;
-}
 
 struct SlotPicture {
   QImage bitmap, source, picture;
@@ -107,13 +99,13 @@ inline ::testing::AssertionResult same_snapshot(const PictureSnapshot& a, const 
   };
   if (a.canvas != b.canvas) return fail("canvas size");
   if (a.canvas_back != b.canvas_back) return fail("canvas back colour");
-  if (!same_pixels(a.background, b.background)) return fail("background");
+  if (!same_image(a.background, b.background)) return fail("background");
   for (int k = 1; k <= LayerStack::kSlots; ++k) {
     const std::size_t i = std::size_t(k - 1);
     const SlotPicture &x = a.layers[i], &y = b.layers[i];
-    if (!same_pixels(x.bitmap, y.bitmap)) return fail("bitmap", k);
-    if (!same_pixels(x.source, y.source)) return fail("source picture", k);
-    if (!same_pixels(x.picture, y.picture)) return fail("bitmap picture", k);
+    if (!same_image(x.bitmap, y.bitmap)) return fail("bitmap", k);
+    if (!same_image(x.source, y.source)) return fail("source picture", k);
+    if (!same_image(x.picture, y.picture)) return fail("bitmap picture", k);
     if (x.back != y.back) return fail("bitmap back colour", k);
     if (!(x.frame == y.frame)) return fail("frame", k);
     if (!(x.handle == y.handle)) return fail("handle", k);
@@ -154,7 +146,7 @@ inline ::testing::AssertionResult controls_show_the_picture(const PictureSnapsho
 inline ::testing::AssertionResult canvas_is_full_compose(Workspace& ws) {
   LayerStack copy = ws.stack();
   compose_canvas(copy);
-  if (!same_pixels(ws.stack().canvas.image(), copy.canvas.image()))
+  if (!same_image(ws.stack().canvas.image(), copy.canvas.image()))
     return ::testing::AssertionFailure() << "the canvas differs from a full compose";
   return ::testing::AssertionSuccess();
 }
@@ -168,7 +160,7 @@ inline ::testing::AssertionResult thumbnails_follow(Workspace& ws) {
     const Surface& bitmap = ws.stack().slot(k).bitmap;
     alpha_blend(expected, QRect(0, 0, expected.scale_width(), expected.scale_height()), bitmap,
                 QRect(0, 0, bitmap.scale_width(), bitmap.scale_height()), blend_word(255));
-    if (!same_pixels(expected.image(), panel.thumbnail_surface(k).image()))
+    if (!same_image(expected.image(), panel.thumbnail_surface(k).image()))
       return ::testing::AssertionFailure() << "thumbnail " << k << " is stale";
   }
   return ::testing::AssertionSuccess();

@@ -64,12 +64,12 @@ class RecoveryTest : public ::testing::Test {
     const LayerStack& s = ws.stack();
     if (!p->settings.same_picture(recovery_settings_of(s, 0)))
       return ::testing::AssertionFailure() << "other settings";
-    if (!same_pixels(p->background, s.background)) return ::testing::AssertionFailure() << "background";
+    if (!same_image(p->background, s.background)) return ::testing::AssertionFailure() << "background";
     for (int k = 1; k <= LayerStack::kSlots; ++k) {
       const std::size_t i = std::size_t(k - 1);
-      if (!same_pixels(p->bitmaps[i], s.slot(k).bitmap.pixels()) ||
-          !same_pixels(p->sources[i], s.slot(k).source) ||
-          !same_pixels(p->pictures[i], s.slot(k).bitmap.picture()))
+      if (!same_image(p->bitmaps[i], s.slot(k).bitmap.pixels()) ||
+          !same_image(p->sources[i], s.slot(k).source) ||
+          !same_image(p->pictures[i], s.slot(k).bitmap.picture()))
         return ::testing::AssertionFailure() << "layer " << k;
     }
     return ::testing::AssertionSuccess();
